@@ -1,0 +1,231 @@
+#include "document/board_store.h"
+
+#include "document/selectors.h"
+#include "document/snapshot.h"
+
+namespace pinora {
+
+BoardStore::BoardStore(QObject* parent) : BoardStore(initialState(liveContext()), {}, parent) {}
+
+BoardStore::BoardStore(State initial, ContextSource context, QObject* parent)
+    : QObject(parent), m_state(std::move(initial)), m_context(std::move(context))
+{
+}
+
+ActionContext BoardStore::context() const
+{
+    return m_context ? m_context() : liveContext();
+}
+
+bool BoardStore::commit(State next, bool record)
+{
+    if (identical(next, m_state))
+        return false;
+    State previous = std::exchange(m_state, std::move(next));
+    if (record)
+        m_history.record(snapshotOf(previous), snapshotOf(m_state));
+    Q_EMIT stateChanged(m_state, previous);
+    return true;
+}
+
+void BoardStore::replaceState(State state)
+{
+    m_resize.forget();
+    commit(std::move(state), false);
+}
+
+QString BoardStore::addNode(const QString& boardId, NodeType type, Point point, const AddNodeOptions& options)
+{
+    AddNodeResult result = pinora::addNode(m_state, context(), boardId, type, point, options);
+    commit(std::move(result.state), true);
+    return result.id;
+}
+
+void BoardStore::updateNodePosition(const QString& boardId, const QString& nodeId, Point position)
+{
+    commit(pinora::updateNodePosition(m_state, context(), boardId, nodeId, position), true);
+}
+
+void BoardStore::updateNodeData(const QString& boardId, const QString& nodeId, const DataPatch& patch)
+{
+    commit(pinora::updateNodeData(m_state, context(), boardId, nodeId, patch), true);
+}
+
+void BoardStore::resizeNode(const QString& boardId, const QString& nodeId, const BoxPatch& patch)
+{
+    commit(pinora::resizeNode(m_state, context(), boardId, nodeId, patch), true);
+}
+
+void BoardStore::rotateTitle(const QString& boardId, const QString& nodeId, double rotation)
+{
+    commit(pinora::rotateTitle(m_state, context(), boardId, nodeId, rotation), true);
+}
+
+void BoardStore::rotateImage(const QString& boardId, const QString& nodeId, int quarterTurn)
+{
+    commit(pinora::rotateImage(m_state, context(), boardId, nodeId, quarterTurn), true);
+}
+
+void BoardStore::setImagesHidden(const QString& boardId, const QStringList& ids, bool hidden)
+{
+    commit(pinora::setImagesHidden(m_state, context(), boardId, ids, hidden), true);
+}
+
+void BoardStore::flipImage(const QString& boardId, const QString& nodeId, FlipDirection direction)
+{
+    commit(pinora::flipImage(m_state, context(), boardId, nodeId, direction), true);
+}
+
+void BoardStore::cropImage(const QString& boardId, const QString& nodeId, const Crop& crop, const Rect& box)
+{
+    commit(pinora::cropImage(m_state, context(), boardId, nodeId, crop, box), true);
+}
+
+LineEnd BoardStore::setLineEnd(const QString& boardId, const QString& nodeId, LineEnd end, Point point)
+{
+    LineEndResult result = pinora::setLineEnd(m_state, context(), boardId, nodeId, end, point);
+    commit(std::move(result.state), true);
+    return result.held;
+}
+
+void BoardStore::replaceDrawing(const QString& boardId, const QString& nodeId, const Rect& box,
+                                const DrawingData& data)
+{
+    if (data.strokes.empty()) {
+        if (const auto found = findNode(m_state, boardId, nodeId); found && found->node->type == NodeType::drawing)
+            deleteNodes(boardId, {nodeId});
+        return;
+    }
+    commit(pinora::replaceDrawing(m_state, context(), boardId, nodeId, box, data), true);
+}
+
+void BoardStore::setLinkUrl(const QString& boardId, const QString& nodeId, const QString& url)
+{
+    commit(pinora::setLinkUrl(m_state, context(), boardId, nodeId, url), true);
+}
+
+void BoardStore::setLinkPreview(const QString& boardId, const QString& nodeId, const LinkPreview& preview)
+{
+    // A preview arriving from the network is not the user's doing: never an undo step.
+    commit(pinora::setLinkPreview(m_state, context(), boardId, nodeId, preview), false);
+}
+
+void BoardStore::deleteNodes(const QString& boardId, const QStringList& ids)
+{
+    commit(pinora::deleteNodes(m_state, boardId, ids), true);
+}
+
+void BoardStore::applyNodeChanges(const QString& boardId, const std::vector<NodeChange>& changes)
+{
+    QStringList removals;
+    std::vector<NodeChange> rest;
+    rest.reserve(changes.size());
+    for (const NodeChange& c : changes) {
+        if (c.kind == NodeChange::Kind::remove)
+            removals << c.id;
+        else
+            rest.push_back(c);
+    }
+    if (!removals.isEmpty())
+        deleteNodes(boardId, removals);
+    if (rest.empty())
+        return;
+    NodeChangesResult result = pinora::applyNodeChanges(m_state, context(), boardId, rest, m_resize);
+    commit(std::move(result.state), result.recorded);
+}
+
+void BoardStore::setNodesLocked(const QString& boardId, const QStringList& ids, bool locked)
+{
+    commit(pinora::setNodesLocked(m_state, context(), boardId, ids, locked), true);
+}
+
+void BoardStore::reorderNodes(const QString& boardId, const QStringList& ids, StackEnd end)
+{
+    commit(pinora::reorderNodes(m_state, context(), boardId, ids, end), true);
+}
+
+void BoardStore::applyCardStyle(const QString& boardId, const QStringList& ids, const CardStyle& style)
+{
+    commit(pinora::applyCardStyle(m_state, context(), boardId, ids, style, m_titleMarks), true);
+}
+
+std::optional<QString> BoardStore::frameSelection(const QString& boardId, const QStringList& ids)
+{
+    FrameResult result = pinora::frameSelection(m_state, context(), boardId, ids);
+    commit(std::move(result.state), true);
+    return result.id;
+}
+
+std::optional<CardStyle> BoardStore::cardStyleOf(const QString& boardId, const QString& nodeId) const
+{
+    const auto found = findNode(m_state, boardId, nodeId);
+    return found ? pinora::cardStyleOf(m_state, *found->node, m_titleMarks) : std::nullopt;
+}
+
+void BoardStore::switchBoard(const QString& boardId) { commit(pinora::switchBoard(m_state, boardId), false); }
+
+void BoardStore::revealNode(const QString& boardId, const QString& nodeId)
+{
+    commit(pinora::revealNode(m_state, boardId, nodeId), false);
+}
+
+void BoardStore::clearReveal() { commit(pinora::clearReveal(m_state), false); }
+
+void BoardStore::renameBoard(const QString& boardId, const QString& name)
+{
+    commit(pinora::renameBoard(m_state, context(), boardId, name), true);
+}
+
+void BoardStore::setBoardColor(const QString& boardId, const std::optional<QString>& colour)
+{
+    commit(pinora::setBoardColor(m_state, context(), boardId, colour), true);
+}
+
+void BoardStore::setViewport(const QString& boardId, const Viewport& viewport)
+{
+    commit(pinora::setViewport(m_state, boardId, viewport), false);
+}
+
+void BoardStore::requestFocus(const QString& nodeId) { commit(pinora::requestFocus(m_state, nodeId), false); }
+
+void BoardStore::clearFocus() { commit(pinora::clearFocus(m_state), false); }
+
+void BoardStore::selectNodes(const QString& boardId, const QStringList& ids)
+{
+    commit(pinora::selectNodes(m_state, boardId, ids), false);
+}
+
+void BoardStore::setDropTarget(const std::optional<DropTarget>& target)
+{
+    commit(pinora::setDropTarget(m_state, target), false);
+}
+
+void BoardStore::undo()
+{
+    auto target = m_history.undo(snapshotOf(m_state));
+    if (!target)
+        return;
+    m_resize.forget();
+    commit(applySnapshot(m_state, *target), false);
+}
+
+void BoardStore::redo()
+{
+    auto target = m_history.redo(snapshotOf(m_state));
+    if (!target)
+        return;
+    m_resize.forget();
+    commit(applySnapshot(m_state, *target), false);
+}
+
+void BoardStore::beginGesture() { m_history.beginGesture(snapshotOf(m_state)); }
+
+void BoardStore::endGesture()
+{
+    m_resize.forget();
+    m_history.endGesture(snapshotOf(m_state));
+}
+
+void BoardStore::clearHistory() { m_history.clear(); }
+
+} // namespace pinora
