@@ -14,7 +14,7 @@ namespace pinora {
 
 // The host's services on this machine: real files, the system's URL and file handlers,
 // the native save dialog and process restart.
-class LocalHostServices final : public HostServices {
+class LocalHostServices : public HostServices {
 public:
     // Hands a URL (or a file URL) to the system. Replaceable so a test can see what would open.
     using Launcher = std::function<bool(const QUrl&)>;
@@ -23,15 +23,15 @@ public:
     // identifier; `roots` overrides any of them (a test's temporary folders).
     explicit LocalHostServices(std::map<BaseDirectory, QString> roots = {}, Launcher launcher = {});
 
-    HostResult<bool> exists(const QString& path, BaseDirectory base) override;
-    HostResult<void> mkdir(const QString& path, bool recursive, BaseDirectory base) override;
-    HostResult<QByteArray> readFile(const QString& path, BaseDirectory base) override;
-    HostResult<QString> readTextFile(const QString& path, BaseDirectory base) override;
-    HostResult<void> writeFile(const QString& path, const QByteArray& bytes, BaseDirectory base) override;
-    HostResult<void> writeTextFile(const QString& path, const QString& text, BaseDirectory base) override;
-    HostResult<void> rename(const QString& from, const QString& to, BaseDirectory base) override;
-    HostResult<void> remove(const QString& path, BaseDirectory base) override;
-    HostResult<std::vector<DirEntry>> readDir(const QString& path, BaseDirectory base) override;
+    HostResult<bool> exists(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> mkdir(const QString& path, bool recursive, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<QByteArray> readFile(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<QString> readTextFile(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> writeFile(const QString& path, const QByteArray& bytes, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> writeTextFile(const QString& path, const QString& text, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> rename(const QString& from, const QString& to, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> remove(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<std::vector<DirEntry>> readDir(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
 
     QString resolveDirectory(BaseDirectory base) const override;
 

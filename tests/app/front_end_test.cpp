@@ -1,0 +1,110 @@
+#include "app/front_end.h"
+#include "host/local_host_services.h"
+#include "host/main_window.h"
+#include "persistence/coalescing_writer.h"
+#include "persistence/data_folder_store.h"
+#include "common/test_util.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir tmp;
+    QString data = tmp.filePath("data/com.pinora.app");
+    LocalHostServices host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data},
+                            {BaseDirectory::AppConfig, tmp.filePath("config/com.pinora.app")},
+                            {BaseDirectory::AppCache, tmp.filePath("cache")},
+                            {BaseDirectory::AppLog, tmp.filePath("log")}}};
+    MainWindow window{tmp.filePath("config/com.pinora.app/.window-state.json")};
+};
+
+class TextDocument : public PendingDocument {
+public:
+    explicit TextDocument(QByteArray t) : m_text(std::move(t)) {}
+    std::expected<QByteArray, QString> toJson() const override { return m_text; }
+
+private:
+    QByteArray m_text;
+};
+
+} // namespace
+
+TEST(FrontEnd, ClosingSoonAfterAChangeWaitsForTheWrite)
+{
+    Fixture f;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    f.window.restoreAndShow();
+    CoalescingWriter writer(front.dataFolder());
+    writer.setItem(DataFolderStore::boardKey, std::make_shared<TextDocument>("after change"));
+    test::spin(50);
+    f.window.close();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000));
+    EXPECT_EQ(test::readFile(f.data + "/board.json"), "after change");
+    EXPECT_TRUE(QFile::exists(f.tmp.filePath("config/com.pinora.app/.window-state.json")));
+}
+
+TEST(FrontEnd, HidingTheWindowHandsPendingChangesOver)
+{
+    Fixture f;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    f.window.restoreAndShow();
+    CoalescingWriter writer(front.dataFolder(), 60'000);
+    writer.setItem(DataFolderStore::boardKey, std::make_shared<TextDocument>("hidden"));
+    f.window.showMinimized();
+    f.window.hide();
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(f.data + "/board.json"); }, 3000));
+    EXPECT_EQ(test::readFile(f.data + "/board.json"), "hidden");
+}
+
+TEST(FrontEnd, UnreadableDataFolderStartsEmptyAndStillCloses)
+{
+    Fixture f;
+    test::writeFile(f.data, "not a folder");
+    test::LogCapture log;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    EXPECT_TRUE(log.contains("[pinora] could not read the data folder; starting empty"));
+    f.window.restoreAndShow();
+    f.window.close();
+    EXPECT_FALSE(f.window.isVisible());
+}
+
+TEST(PinoraProcess, SecondStartOnTheSameFolderLeavesEverythingAlone)
+{
+    const QString binary = QStringLiteral(PINORA_BINARY_DIR "/pinora");
+    if (!QFile::exists(binary))
+        GTEST_SKIP() << "the pinora executable is not built";
+    QTemporaryDir tmp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", tmp.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString folder = tmp.filePath("data/com.pinora.app");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(binary);
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(test::waitUntil([&] { return QDir(folder + "/assets").exists(); }, 10000));
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(binary);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("Pinora is already running."));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    first.kill();
+    first.waitForFinished();
+}
