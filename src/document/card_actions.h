@@ -12,10 +12,10 @@
 namespace pinora {
 
 struct AddNodeOptions {
-    std::optional<double> width;
-    std::optional<double> height;
-    std::optional<DataPatch> data;
-    std::optional<int> index;
+    std::optional<double> width = {};
+    std::optional<double> height = {};
+    std::optional<DataPatch> data = {};
+    std::optional<int> index = {};
     bool focus = true;
 };
 
