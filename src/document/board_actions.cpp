@@ -1,5 +1,6 @@
 #include "document/board_actions.h"
 
+#include "document/id_set.h"
 #include "document/selectors.h"
 #include "document/state_edit.h"
 
@@ -122,10 +123,15 @@ State selectNodes(const State& s, const QString& boardId, const QStringList& ids
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list)
         return s;
-    const QSet<QString> wanted(ids.begin(), ids.end());
+    const IdSet wanted(ids);
     State next = clearSelection(s, boardId, boardId);
     return withList(next, boardId,
-                    list->transform([&](const NodePtr& n) { return withSelected(n, wanted.contains(n->id)); }));
+                    list->update([&](const NodePtr& n) -> std::optional<NodePtr> {
+                        const bool on = wanted.contains(n->id);
+                        if (n->selected == on)
+                            return std::nullopt;
+                        return withSelected(n, on);
+                    }));
 }
 
 State setDropTarget(const State& s, const std::optional<DropTarget>& target)

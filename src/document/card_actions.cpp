@@ -1,5 +1,6 @@
 #include "document/card_actions.h"
 
+#include "document/id_set.h"
 #include "document/card_geometry.h"
 #include "document/containment.h"
 #include "document/node_factory.h"
@@ -42,8 +43,15 @@ State updateMany(const State& s, const QString& boardId, const QStringList& ids,
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list || ids.isEmpty())
         return s;
-    const QSet<QString> wanted(ids.begin(), ids.end());
-    return withList(s, boardId, list->transform([&](const NodePtr& n) { return wanted.contains(n->id) ? f(n) : n; }));
+    const IdSet wanted(ids);
+    return withList(s, boardId, list->update([&](const NodePtr& n) -> std::optional<NodePtr> {
+        if (!wanted.contains(n->id))
+            return std::nullopt;
+        NodePtr next = f(n);
+        if (next == n)
+            return std::nullopt;
+        return next;
+    }));
 }
 
 // The box turned a quarter about its centre: sizes swap, the centre stays.
@@ -390,7 +398,7 @@ State reorderNodes(const State& s, const ActionContext& ctx, const QString& boar
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list || ids.isEmpty())
         return s;
-    const QSet<QString> wanted(ids.begin(), ids.end());
+    const IdSet wanted(ids);
     std::vector<NodePtr> moved, rest;
     for (const NodePtr& n : *list)
         (wanted.contains(n->id) ? moved : rest).push_back(n);
@@ -425,7 +433,7 @@ FrameResult frameSelection(const State& s, const ActionContext& ctx, const QStri
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!board || (*board)->isColumn() || !list)
         return {s, std::nullopt};
-    const QSet<QString> wanted(ids.begin(), ids.end());
+    const IdSet wanted(ids);
     std::vector<NodePtr> framed;
     for (const NodePtr& n : *list)
         if (wanted.contains(n->id))

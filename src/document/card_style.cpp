@@ -1,5 +1,7 @@
 #include "document/card_style.h"
 
+#include "document/containment.h"
+#include "document/id_set.h"
 #include "document/state_edit.h"
 
 #include <QSet>
@@ -41,10 +43,8 @@ std::optional<CardStyle> cardStyleOf(const State& s, const Node& node, const Tit
             if (stroke.color.compare(first, Qt::CaseInsensitive) != 0)
                 return std::nullopt;
         style.color = first;
-    } else if (node.type == NodeType::board || node.type == NodeType::column) {
-        const QString boardId = node.type == NodeType::board ? node.dataAs<BoardData>()->boardId
-                                                             : node.dataAs<ColumnData>()->boardId;
-        if (const BoardPtr* board = s.boards.find(boardId))
+    } else if (const auto boardId = childBoardOf(node)) {
+        if (const BoardPtr* board = s.boards.find(*boardId))
             style.color = (*board)->color;
     } else {
         return std::nullopt;
@@ -58,22 +58,21 @@ State applyCardStyle(const State& s, const ActionContext& ctx, const QString& bo
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list || ids.isEmpty())
         return s;
-    const QSet<QString> wanted(ids.begin(), ids.end());
+    const IdSet wanted(ids);
 
     if (style.kind == NodeType::board || style.kind == NodeType::column) {
         State next = s;
         for (const NodePtr& n : *list) {
             if (n->type != style.kind || !wanted.contains(n->id))
                 continue;
-            const QString childId = n->type == NodeType::board ? n->dataAs<BoardData>()->boardId
-                                                               : n->dataAs<ColumnData>()->boardId;
-            const BoardPtr* board = next.boards.find(childId);
+            const auto childId = childBoardOf(*n);
+            const BoardPtr* board = childId ? next.boards.find(*childId) : nullptr;
             if (!board || (*board)->color == style.color)
                 continue;
             auto copy = editBoard(*board);
             copy->color = style.color;
             copy->updatedAt = ctx.now;
-            next.boards = next.boards.set(childId, copy);
+            next.boards = next.boards.set(*childId, copy);
         }
         return next;
     }

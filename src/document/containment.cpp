@@ -1,5 +1,7 @@
 #include "document/containment.h"
 
+#include "document/id_set.h"
+
 #include <QSet>
 
 namespace pinora {
@@ -37,7 +39,7 @@ Removal removeCards(const State& s, const QString& boardId, const QStringList& i
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list || ids.isEmpty())
         return out;
-    const QSet<QString> wanted(ids.begin(), ids.end());
+    const IdSet wanted(ids);
     const NodeList kept = list->removeIf([&](const NodePtr& n) {
         if (!wanted.contains(n->id))
             return false;

@@ -1,6 +1,7 @@
 #include "document/node_changes.h"
 
 #include "document/card_geometry.h"
+#include "document/id_set.h"
 #include "document/node_types.h"
 #include "document/state_edit.h"
 
@@ -14,6 +15,8 @@
 namespace pinora {
 
 namespace {
+
+constexpr size_t kMissing = size_t(-1);
 
 bool isUserEdit(const NodeChange& c)
 {
@@ -42,11 +45,11 @@ public:
     // The list with the copies that really differ from their originals.
     NodeList commit() const
     {
-        NodeList out = m_list;
+        std::vector<std::pair<size_t, NodePtr>> updates;
         for (const auto& [index, copy] : m_copies)
             if (differs(*m_list[index], *copy))
-                out = out.set(index, copy);
-        return out;
+                updates.emplace_back(index, copy);
+        return m_list.setMany(updates);
     }
 
 private:
@@ -61,12 +64,11 @@ private:
     std::map<size_t, std::shared_ptr<Node>> m_copies;
 };
 
-void followLeader(const NodeList& list, Edits& edits, const QHash<QString, size_t>& indexOf,
-                  const GroupResize& resize, SetAttributes attributes, QSet<size_t>& touched)
+void followLeader(const NodeList& list, Edits& edits, size_t leaderIndex, const GroupResize& resize,
+                  SetAttributes attributes, QSet<size_t>& touched)
 {
-    const auto leaderIndex = indexOf.value(resize.leaderId, size_t(-1));
     const auto leaderStart = resize.starts.find(resize.leaderId);
-    if (leaderIndex == size_t(-1) || leaderStart == resize.starts.end())
+    if (leaderIndex == kMissing || leaderStart == resize.starts.end())
         return;
     const Node& leader = edits.peek(leaderIndex);
     const Rect& ls = leaderStart->box;
@@ -145,18 +147,23 @@ NodeChangesResult applyNodeChanges(const State& s, const ActionContext& ctx, con
     const NodeList before = *base.nodesByBoard.find(boardId);
 
     // One pass over the list finds every card the changes name.
-    QHash<QString, size_t> indexOf;
+    IdSet named;
     for (const NodeChange& c : changes)
         if (c.kind != NodeChange::Kind::add)
-            indexOf.insert(c.id, size_t(-1));
+            named.insert(c.id);
+    std::vector<size_t> positions(named.size(), kMissing);
     size_t found = 0, i = 0;
-    for (auto it = before.begin(); it != before.end() && found < size_t(indexOf.size()); ++it, ++i) {
-        auto slot = indexOf.find((*it)->id);
-        if (slot != indexOf.end() && *slot == size_t(-1)) {
-            *slot = i;
+    for (auto it = before.begin(); it != before.end() && found < named.size(); ++it, ++i) {
+        const int slot = named.indexOf((*it)->id);
+        if (slot >= 0 && positions[size_t(slot)] == kMissing) {
+            positions[size_t(slot)] = i;
             ++found;
         }
     }
+    auto indexOf = [&](const QString& id) {
+        const int slot = named.indexOf(id);
+        return slot < 0 ? kMissing : positions[size_t(slot)];
+    };
 
     Edits edits(before);
     std::optional<QString> leaderId;
@@ -164,8 +171,8 @@ NodeChangesResult applyNodeChanges(const State& s, const ActionContext& ctx, con
     bool resizeEnds = false;
     QSet<size_t> touched;
     for (const NodeChange& c : changes) {
-        const size_t index = indexOf.value(c.id, size_t(-1));
-        if (index == size_t(-1))
+        const size_t index = indexOf(c.id);
+        if (index == kMissing)
             continue;
         switch (c.kind) {
         case NodeChange::Kind::select:
@@ -204,7 +211,7 @@ NodeChangesResult applyNodeChanges(const State& s, const ActionContext& ctx, con
         }
     }
 
-    if (leaderId && edits.peek(indexOf.value(*leaderId)).selected) {
+    if (leaderId && edits.peek(indexOf(*leaderId)).selected) {
         size_t selectedCount = 0;
         for (size_t k = 0; k < before.size() && selectedCount < 2; ++k)
             selectedCount += edits.peek(k).selected ? 1 : 0;
@@ -222,7 +229,7 @@ NodeChangesResult applyNodeChanges(const State& s, const ActionContext& ctx, con
                                                  n->height.has_value()});
                 }
             }
-            followLeader(before, edits, indexOf, resize, *leaderAttributes, touched);
+            followLeader(before, edits, indexOf(*leaderId), resize, *leaderAttributes, touched);
         }
     }
     for (size_t index : touched)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,29 @@ public:
         auto chunk = std::make_shared<Chunk>(*m_root->chunks[c]);
         (*chunk)[off] = std::move(value);
         root->chunks[c] = std::move(chunk);
+        return PersistentList(std::move(root));
+    }
+
+    // Replaces several items at once; updates must be sorted by index. Each touched chunk is
+    // copied once, however many of its items change.
+    [[nodiscard]] PersistentList setMany(const std::vector<std::pair<size_t, T>>& updates) const
+    {
+        if (updates.empty())
+            return *this;
+        auto root = std::make_shared<Root>(*m_root);
+        std::shared_ptr<Chunk> chunk;
+        size_t current = size_t(-1);
+        for (const auto& [i, value] : updates) {
+            const auto [c, off] = locate(i);
+            if (c != current) {
+                if (chunk)
+                    root->chunks[current] = std::move(chunk);
+                chunk = std::make_shared<Chunk>(*m_root->chunks[c]);
+                current = c;
+            }
+            (*chunk)[off] = value;
+        }
+        root->chunks[current] = std::move(chunk);
         return PersistentList(std::move(root));
     }
 
@@ -158,6 +182,19 @@ public:
     template <typename F>
     [[nodiscard]] PersistentList transform(F&& f) const
     {
+        return update([&](const T& item) -> std::optional<T> {
+            T next = f(item);
+            if (next == item)
+                return std::nullopt;
+            return next;
+        });
+    }
+
+    // Like transform, but f returns an empty optional for "unchanged", so unchanged items are
+    // never copied (for shared pointers: no reference-count traffic on a long list).
+    template <typename F>
+    [[nodiscard]] PersistentList update(F&& f) const
+    {
         if (!m_root)
             return *this;
         std::shared_ptr<Root> root;
@@ -165,13 +202,12 @@ public:
             const Chunk& chunk = *m_root->chunks[c];
             std::shared_ptr<Chunk> copy;
             for (size_t i = 0; i < chunk.size(); ++i) {
-                T next = f(chunk[i]);
-                if (copy) {
-                    (*copy)[i] = std::move(next);
-                } else if (!(next == chunk[i])) {
+                std::optional<T> next = f(chunk[i]);
+                if (!next)
+                    continue;
+                if (!copy)
                     copy = std::make_shared<Chunk>(chunk);
-                    (*copy)[i] = std::move(next);
-                }
+                (*copy)[i] = std::move(*next);
             }
             if (copy) {
                 if (!root)

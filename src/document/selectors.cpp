@@ -1,5 +1,7 @@
 #include "document/selectors.h"
 
+#include "document/id_set.h"
+
 #include <QSet>
 
 namespace pinora {
@@ -33,9 +35,10 @@ size_t cardCount(const State& s, const QString& boardId)
 
 std::optional<FoundNode> findNode(const NodeList& list, const QString& nodeId)
 {
+    const uint64_t prefix = idPrefix(nodeId);
     size_t i = 0;
     for (const NodePtr& n : list) {
-        if (n->id == nodeId)
+        if (idPrefix(n->id) == prefix && n->id == nodeId)
             return FoundNode{i, n};
         ++i;
     }
@@ -104,7 +107,7 @@ QStringList selectionScope(const State& s, const QString& boardId)
     const QString owner = ownerBoardId(s.boards, boardId);
     QStringList scope{owner};
     for (const NodePtr& n : nodesOf(s, owner))
-        if (const auto* column = n->dataAs<ColumnData>())
+        if (const auto* column = n->type == NodeType::column ? n->dataAs<ColumnData>() : nullptr)
             if (!scope.contains(column->boardId))
                 scope << column->boardId;
     return scope;

@@ -2,6 +2,8 @@
 
 #include "document/selectors.h"
 
+#include <algorithm>
+
 namespace pinora {
 
 State withList(const State& s, const QString& boardId, const NodeList& list)
@@ -25,7 +27,14 @@ NodePtr withSelected(const NodePtr& node, bool selected)
 
 NodeList unselectAll(const NodeList& list)
 {
-    return list.transform([](const NodePtr& n) { return withSelected(n, false); });
+    // Most boards hold no selection: look before copying a pointer per card.
+    if (std::none_of(list.begin(), list.end(), [](const NodePtr& n) { return n->selected; }))
+        return list;
+    return list.update([](const NodePtr& n) -> std::optional<NodePtr> {
+        if (!n->selected)
+            return std::nullopt;
+        return withSelected(n, false);
+    });
 }
 
 State clearSelection(const State& s, const QString& boardId, const QString& keepBoard)

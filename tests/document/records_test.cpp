@@ -152,7 +152,9 @@ TEST(AssetIds, CoverPicturesFilesAndPreviews)
 {
     Node image;
     image.type = NodeType::image;
-    image.data = std::make_shared<const NodeData>(ImageData{QStringLiteral("pic")});
+    ImageData picture;
+    picture.assetId = QStringLiteral("pic");
+    image.data = std::make_shared<const NodeData>(picture);
     EXPECT_EQ(assetIdsOf(image), QStringList{QStringLiteral("pic")});
     Node link;
     link.type = NodeType::url;
