@@ -1,6 +1,7 @@
 #include "richtext/html_reader.h"
 
 #include "richtext/gumbo_document.h"
+#include "richtext/stored_form_reader.h"
 
 #include <QList>
 
@@ -20,6 +21,8 @@ bool isFormattingSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 bool isLineBreakChar(QChar c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
+// Line and paragraph separators in text are what an editor shows as a line break.
+bool isSeparatorChar(QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
 
 const char* attribute(const GumboElement& el, const char* name)
 {
@@ -429,7 +432,7 @@ private:
             // Preformatted text keeps its spaces; its line breaks are hard breaks.
             qsizetype from = 0;
             for (qsizetype i = 0; i <= text.size(); ++i) {
-                if (i < text.size() && !isLineBreakChar(text[i]))
+                if (i < text.size() && !isLineBreakChar(text[i]) && !isSeparatorChar(text[i]))
                     continue;
                 appendText(block.inlines, removeNul(text.mid(from, i - from)), marks);
                 if (i < text.size()) {
@@ -446,6 +449,15 @@ private:
         bool endsSoft = false;
         for (qsizetype i = 0; i < text.size();) {
             const QChar ch = text[i];
+            if (isSeparatorChar(ch)) {
+                appendText(block.inlines, out, marks);
+                out.clear();
+                trimSoftTail(sink, block);
+                appendHardBreak(block.inlines, marks);
+                endsSoft = false;
+                ++i;
+                continue;
+            }
             if (!isFormattingSpace(ch)) {
                 if (ch.unicode() != 0)
                     out += ch;
@@ -523,6 +535,17 @@ private:
 } // namespace
 
 RichTextDocument readHtml(const QString& html, RichTextSchema schema)
+{
+    RichTextDocument doc;
+    doc.schema = schema;
+    if (html.isEmpty())
+        return doc;
+    if (auto stored = readStoredForm(html, schema))
+        return std::move(*stored);
+    return parseHtml(html, schema);
+}
+
+RichTextDocument parseHtml(const QString& html, RichTextSchema schema)
 {
     RichTextDocument doc;
     doc.schema = schema;

@@ -15,7 +15,11 @@ namespace pinora {
 // sets normal weight or style carries no mark.
 // Text keeps its spaces; runs of white space that hold a line break are source formatting and
 // read as one space, dropped at the start and end of a block.
+// HTML already in the stored form is read directly; anything else goes through parseHtml.
 RichTextDocument readHtml(const QString& html, RichTextSchema schema);
+
+// readHtml always through the HTML5 parser.
+RichTextDocument parseHtml(const QString& html, RichTextSchema schema);
 
 // The number an ordered list's start attribute names, read the way browsers' scripts do
 // (leading space, sign, digits up to the first other character); 1 when there is none or it

@@ -2,6 +2,7 @@
 
 #include "richtext/gumbo_document.h"
 #include "richtext/html_reader.h"
+#include "richtext/stored_form_reader.h"
 #include "richtext/stored_html_writer.h"
 
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ QString normalize(const QString& html, RichTextSchema schema)
 {
     if (html.isEmpty())
         return {};
-    QString out = writeStoredHtml(readHtml(html, schema));
+    QString out = readStoredForm(html, schema) ? html : writeStoredHtml(readHtml(html, schema));
     if (out == u"<p></p>")
         return {};
     return out;

@@ -123,6 +123,8 @@ TEST(NormalizeNoteHtml, TextAndWhiteSpace)
         {"<h1>a<div>b</div>c</h1>", "<h1>a</h1><p>b</p><p>c</p>"},
         {"<p>a<!-- x -->b</p>", "<p>ab</p>"},
         {"<p>1 < 2 > 0</p>", "<p>1 &lt; 2 &gt; 0</p>"},
+        {"<p>a\u2028b\u2029c</p>", "<p>a<br>b<br>c</p>"},
+        {"<pre>a\u2028b</pre>", "<p>a<br>b</p>"},
     };
     for (const auto& c : cases)
         expectNormalized(c, normalizeNoteHtml, false);
@@ -271,4 +273,46 @@ TEST(NoteHtmlToPlainText, WalkMarkersAndLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(noteHtmlToPlainText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+}
+
+// Stored form is read without the HTML5 parser; both roads must agree on it, and the short
+// road must turn away everything that is not exactly what the writer gives.
+TEST(ReadHtml, StoredFormShortcutAgreesWithTheParser)
+{
+    struct Case {
+        const char* html;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"<p>a</p>", true},
+        {"<h1>T</h1><ol start=\"-3\" type=\"I\"><li><p>x<br></p><ul><li><p></p></li></ul></li></ol>", true},
+        {"<blockquote><p><strong>b<em>i</em></strong><s> \t&amp;&lt;&gt;&nbsp;\"'</s></p></blockquote>", true},
+        {"<p>\xf0\x9f\x98\x80 caf\xc3\xa9</p>", true},
+        {"<p><em><strong>a</strong></em></p>", false},        // marks out of order
+        {"<p><strong>a</strong><strong>b</strong></p>", false}, // runs not merged
+        {"<ol start=\"1\"><li><p>a</p></li></ol>", false},
+        {"<ol start=\"007\"><li><p>a</p></li></ol>", false},
+        {"<p>a</p>\n<p>b</p>", false},
+        {"<p>a\nb</p>", false},
+        {"<p>a&quot;</p>", false},
+        {"<p>a\u2028b</p>", false},
+        {"<p>\x01</p>", false},
+        {"<ul><li>a</li></ul>", false},
+        {"<p><b>a</b></p>", false},
+        {"<p>a", false},
+    };
+    for (const auto& c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        for (auto schema : {RichTextSchema::Note}) {
+            const RichTextDocument parsed = parseHtml(html, schema);
+            EXPECT_EQ(readHtml(html, schema), parsed) << c.html;
+            EXPECT_EQ(writeStoredHtml(parsed) == html, c.stored) << c.html;
+        }
+    }
+    // Titles have no headings, blockquotes or strike: such HTML is not title stored form.
+    for (const char* html : {"<h1>T</h1>", "<blockquote><p>q</p></blockquote>", "<p><s>x</s></p>"}) {
+        const QString h = QString::fromUtf8(html);
+        EXPECT_EQ(readHtml(h, RichTextSchema::Title), parseHtml(h, RichTextSchema::Title)) << html;
+        EXPECT_NE(normalizeTitleHtml(h), h) << html;
+    }
 }
