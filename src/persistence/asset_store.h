@@ -1,0 +1,84 @@
+#pragma once
+
+#include "host/host_services.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace pinora {
+
+struct Blob {
+    QByteArray bytes;
+    QString mime;
+};
+
+// An asset id becomes part of a file name, so only ids of the shape we make are accepted:
+// letters, digits, '-' and '_', at most 128 of them. Ids from backups, dumps or a damaged
+// document that could point anywhere else are refused everywhere.
+bool isValidAssetId(const QString& id);
+
+// Pictures, files and preview images, one file per asset in the data folder's assets/,
+// named by id and the extension of its media type. Every operation is safe from any thread;
+// the QFuture forms run on the thread pool so the UI never waits on the disk.
+class AssetStore : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::milliseconds()>;
+
+    // clock: monotonic milliseconds (tests move it forward to age recent puts).
+    explicit AssetStore(HostServices& host, Clock clock = {}, QObject* parent = nullptr);
+
+    static constexpr std::chrono::milliseconds recentWindow{60000};
+
+    // Blocking forms: for worker threads, the command-line tool and restores.
+    HostResult<void> putSync(const QString& id, const Blob& blob);
+    std::optional<Blob> getSync(const QString& id);
+    HostResult<void> deleteSync(const QStringList& ids);
+    HostResult<QStringList> keysSync();
+    std::optional<QString> pathSync(const QString& id);
+
+    QFuture<HostResult<void>> put(const QString& id, Blob blob);
+    QFuture<std::optional<Blob>> get(const QString& id);
+    QFuture<HostResult<void>> remove(const QStringList& ids);
+    QFuture<HostResult<QStringList>> keys();
+
+    // The decoded picture of an asset for drawing, decoded once on first request and kept
+    // until the asset is released; a null image when it cannot be read or decoded.
+    QFuture<QImage> displayHandle(const QString& id);
+    bool hasDisplayHandle(const QString& id) const;
+    // Frees the display handles, then deletes the files.
+    HostResult<void> release(const QStringList& ids);
+
+    // Ids stored less than a minute ago; older entries are forgotten on the way.
+    QSet<QString> recentlyStored();
+
+Q_SIGNALS:
+    void released(const QStringList& ids);
+
+private:
+    std::optional<QString> fileNameOf(const QString& id); // with one re-listing on a miss
+    HostResult<void> relist();
+
+    HostServices& m_host;
+    Clock m_clock;
+    mutable std::mutex m_mutex;
+    bool m_indexed = false;
+    std::map<QString, QString> m_index; // id -> file name
+    std::map<QString, std::chrono::milliseconds> m_recent;
+    std::map<QString, QFuture<QImage>> m_handles;
+};
+
+} // namespace pinora

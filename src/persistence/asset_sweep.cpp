@@ -1,0 +1,65 @@
+#include "persistence/asset_sweep.h"
+
+#include "support/log.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+namespace pinora {
+
+AssetSweep::AssetSweep(AssetStore& assets, References referencedIds, QObject* parent)
+    : QObject(parent), m_assets(assets), m_references(std::move(referencedIds))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &AssetSweep::start);
+}
+
+void AssetSweep::schedule(int delayMs) { m_timer.start(delayMs); }
+
+HostResult<QStringList> AssetSweep::sweep(AssetStore& assets, const QSet<QString>& referenced)
+{
+    auto stored = assets.keysSync();
+    if (!stored)
+        return std::unexpected(stored.error());
+    // Read after the listing: a put that began while we listed is spared too.
+    const QSet<QString> recent = assets.recentlyStored();
+    QStringList unused;
+    for (const auto& id : *stored)
+        if (!referenced.contains(id) && !recent.contains(id))
+            unused << id;
+    if (!unused.isEmpty())
+        assets.release(unused);
+    return unused;
+}
+
+HostResult<QStringList> AssetSweep::runNow()
+{
+    auto removed = sweep(m_assets, m_references());
+    if (!removed)
+        log::warning(QStringLiteral("asset sweep failed"), removed.error());
+    return removed;
+}
+
+void AssetSweep::start()
+{
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    m_running = true;
+    auto* watcher = new QFutureWatcher<HostResult<QStringList>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_running = false;
+        const auto removed = watcher->result();
+        if (!removed)
+            log::warning(QStringLiteral("asset sweep failed"), removed.error());
+        else
+            Q_EMIT swept(*removed);
+        if (std::exchange(m_again, false))
+            schedule();
+    });
+    watcher->setFuture(QtConcurrent::run(&AssetSweep::sweep, std::ref(m_assets), m_references()));
+}
+
+} // namespace pinora

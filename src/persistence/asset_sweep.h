@@ -1,0 +1,48 @@
+#pragma once
+
+#include "persistence/asset_store.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+
+namespace pinora {
+
+// Deletes stored assets nothing refers to any more: not the document, not any undo step,
+// not the clipboard, and not stored within the last minute. One timer: scheduling again
+// restarts the wait.
+class AssetSweep : public QObject {
+    Q_OBJECT
+public:
+    // referencedIds runs on the UI thread at the start of each run and must be quick.
+    using References = std::function<QSet<QString>()>;
+    AssetSweep(AssetStore& assets, References referencedIds, QObject* parent = nullptr);
+
+    static constexpr int defaultDelayMs = 2000;
+    static constexpr int firstDelayMs = 3000;
+
+    void schedule(int delayMs = defaultDelayMs);
+    bool isScheduled() const { return m_timer.isActive(); }
+    bool isRunning() const { return m_running; }
+
+    // One run, blocking (listing and deletion included). Returns the ids removed.
+    HostResult<QStringList> runNow();
+
+Q_SIGNALS:
+    void swept(const QStringList& removed);
+
+private:
+    void start();
+    // The part that touches the disk; safe off the UI thread.
+    static HostResult<QStringList> sweep(AssetStore& assets, const QSet<QString>& referenced);
+
+    AssetStore& m_assets;
+    References m_references;
+    QTimer m_timer;
+    bool m_running = false;
+    bool m_again = false;
+};
+
+} // namespace pinora
