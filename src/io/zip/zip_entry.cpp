@@ -1,0 +1,155 @@
+#include "io/zip/zip_entry.h"
+
+#include "io/zip/crc32.h"
+#include "io/zip/zip_errors.h"
+#include "io/zip/zip_records.h"
+
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace pinora {
+
+using namespace zip_records;
+
+namespace {
+
+constexpr qint64 pieceSize = 256 * 1024;
+
+// DEFLATE cannot expand data more than 1032 times (a 258-byte match in two bits); the slack
+// covers block headers of tiny streams.
+constexpr std::uint64_t maxDeflateRatio = 1032;
+constexpr std::uint64_t ratioSlack = 1024;
+
+struct InflateStream {
+    z_stream z{};
+    bool ready = false;
+    InflateStream() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
+    ~InflateStream()
+    {
+        if (ready)
+            inflateEnd(&z);
+    }
+};
+
+} // namespace
+
+std::expected<QByteArray, QString> ZipEntry::read() const
+{
+    QByteArray bytes;
+    const std::uint64_t expected = m_record.method == methodDeflated ? m_record.size : m_record.compressedSize;
+    // A lying directory cannot make us reserve more than the archive could deliver.
+    if (expected <= static_cast<std::uint64_t>(m_source->size()) * maxDeflateRatio + ratioSlack)
+        bytes.reserve(static_cast<qsizetype>(expected));
+    auto r = readPieces([&](QByteArrayView piece) -> std::expected<void, QString> {
+        bytes.append(piece);
+        return {};
+    });
+    if (!r)
+        return std::unexpected(r.error());
+    return bytes;
+}
+
+std::expected<void, QString> ZipEntry::readTo(QIODevice& out) const
+{
+    return readPieces([&](QByteArrayView piece) -> std::expected<void, QString> {
+        if (out.write(piece.data(), piece.size()) != piece.size())
+            return std::unexpected(QStringLiteral("Could not write ") + m_record.name + QStringLiteral(": ") +
+                                   out.errorString());
+        return {};
+    });
+}
+
+std::expected<void, QString> ZipEntry::readPieces(const Sink& sink) const
+{
+    const auto damaged = [&] { return std::unexpected(zip_errors::damagedEntry(m_record.name)); };
+    const qint64 archiveSize = m_source->size();
+    const qint64 headerAt = m_record.localHeaderOffset;
+    char header[localHeaderSize];
+    if (headerAt + localHeaderSize > archiveSize ||
+        m_source->readAt(headerAt, header, localHeaderSize) != localHeaderSize ||
+        get32(header) != localHeaderSignature)
+        return damaged();
+
+    // The local header's own lengths place the data: its extra field may differ from the
+    // central one, and sizes may sit in a data descriptor, so those come from the directory.
+    const qint64 dataStart = headerAt + localHeaderSize + get16(header + 26) + get16(header + 28);
+    if (dataStart + static_cast<qint64>(m_record.compressedSize) > archiveSize)
+        return damaged();
+    if (m_record.method != methodStored && m_record.method != methodDeflated)
+        return std::unexpected(zip_errors::unsupportedMethod(m_record.method, m_record.name));
+
+    Crc32 crc;
+    const Sink checked = [&](QByteArrayView piece) {
+        crc.update(piece);
+        return sink(piece);
+    };
+    if (m_record.method == methodStored) {
+        QByteArray chunk(std::min<qint64>(pieceSize, m_record.compressedSize), Qt::Uninitialized);
+        qint64 at = dataStart;
+        qint64 left = m_record.compressedSize;
+        while (left > 0) {
+            const qint64 n = std::min<qint64>(left, chunk.size());
+            if (m_source->readAt(at, chunk.data(), n) != n)
+                return damaged();
+            if (auto r = checked(QByteArrayView(chunk.constData(), n)); !r)
+                return r;
+            at += n;
+            left -= n;
+        }
+    } else if (auto r = inflateInto(dataStart, checked); !r) {
+        return r;
+    }
+    if (crc.value() != m_record.crc)
+        return damaged();
+    return {};
+}
+
+std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink& sink) const
+{
+    const auto damaged = [&] { return std::unexpected(zip_errors::damagedEntry(m_record.name)); };
+    const std::uint64_t limit = m_record.size;
+    if (limit > std::uint64_t(m_record.compressedSize) * maxDeflateRatio + ratioSlack)
+        return damaged();
+
+    InflateStream stream;
+    if (!stream.ready)
+        return damaged();
+    z_stream& z = stream.z;
+    QByteArray in(std::min<qint64>(pieceSize, std::max<qint64>(1, m_record.compressedSize)), Qt::Uninitialized);
+    QByteArray out(pieceSize, Qt::Uninitialized);
+    qint64 at = dataStart;
+    qint64 left = m_record.compressedSize;
+    std::uint64_t produced = 0;
+    for (;;) {
+        if (z.avail_in == 0) {
+            if (left == 0)
+                return damaged(); // the stream stops before its final block
+            const qint64 n = std::min<qint64>(left, in.size());
+            if (m_source->readAt(at, in.data(), n) != n)
+                return damaged();
+            at += n;
+            left -= n;
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = static_cast<uInt>(n);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0))
+            return damaged();
+        const qint64 n = out.size() - static_cast<qint64>(z.avail_out);
+        produced += static_cast<std::uint64_t>(n);
+        if (produced > limit)
+            return damaged();
+        if (n > 0)
+            if (auto r = sink(QByteArrayView(out.constData(), n)); !r)
+                return r;
+        if (rc == Z_STREAM_END)
+            return {};
+    }
+}
+
+} // namespace pinora
