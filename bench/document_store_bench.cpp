@@ -33,7 +33,10 @@ void operator delete(void* p) noexcept
     g_liveBytes.fetch_sub((long long)malloc_usable_size(p), std::memory_order_relaxed);
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 using namespace pinora;
 
@@ -171,8 +174,14 @@ void historyMemory(benchmark::State& bm, bool bigBoardOnly)
         delete doc;
     }
 }
-void BM_HistoryMemory_AnyBoard(benchmark::State& bm) { historyMemory(bm, false); }
-void BM_HistoryMemory_BigBoard(benchmark::State& bm) { historyMemory(bm, true); }
+void BM_HistoryMemory_AnyBoard(benchmark::State& bm)
+{
+    historyMemory(bm, false);
+}
+void BM_HistoryMemory_BigBoard(benchmark::State& bm)
+{
+    historyMemory(bm, true);
+}
 BENCHMARK(BM_HistoryMemory_AnyBoard)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryMemory_BigBoard)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -31,7 +31,8 @@ inline NodePtr generatedCard(NodeType type, std::mt19937& rng, const QString& no
     DataPatch data;
     switch (type) {
     case NodeType::text:
-        data.html = QStringLiteral("<p>Note %1 with a few words of <strong>text</strong> in it</p>").arg(rng() % 100000);
+        data.html = QStringLiteral("<p>Note %1 with a few words of <strong>text</strong> in it</p>")
+                        .arg(rng() % 100000);
         break;
     case NodeType::title:
         data.html = QStringLiteral("<p>Title %1</p>").arg(rng() % 1000);
@@ -53,7 +54,8 @@ inline NodePtr generatedCard(NodeType type, std::mt19937& rng, const QString& no
         break;
     }
     case NodeType::todo:
-        data.items = std::vector<TodoItem>{newTodoItem(QStringLiteral("Buy milk")), newTodoItem(QStringLiteral("Call")),
+        data.items = std::vector<TodoItem>{newTodoItem(QStringLiteral("Buy milk")),
+                                           newTodoItem(QStringLiteral("Call")),
                                            newTodoItem(QStringLiteral("Write the report"))};
         break;
     case NodeType::drawing: {
@@ -99,8 +101,8 @@ inline GeneratedDocument generateDocument(int boards = 500, int cards = 10000, i
         parents[size_t(i)] = doc.boardIds[parent];
         lists[parent].push_back(generatedCard(NodeType::board, rng, now, doc.boardIds[size_t(i)]));
     }
-    const NodeType kinds[] = {NodeType::text, NodeType::text,  NodeType::text,    NodeType::title,
-                              NodeType::image, NodeType::url,  NodeType::todo,    NodeType::shape,
+    const NodeType kinds[] = {NodeType::text,  NodeType::text,  NodeType::text,    NodeType::title,
+                              NodeType::image, NodeType::url,   NodeType::todo,    NodeType::shape,
                               NodeType::line,  NodeType::frame, NodeType::drawing, NodeType::file};
     int placed = boards - 1;
     auto fill = [&](size_t board, size_t target) {

@@ -125,13 +125,12 @@ State selectNodes(const State& s, const QString& boardId, const QStringList& ids
         return s;
     const IdSet wanted(ids);
     State next = clearSelection(s, boardId, boardId);
-    return withList(next, boardId,
-                    list->update([&](const NodePtr& n) -> std::optional<NodePtr> {
-                        const bool on = wanted.contains(n->id);
-                        if (n->selected == on)
-                            return std::nullopt;
-                        return withSelected(n, on);
-                    }));
+    return withList(next, boardId, list->update([&](const NodePtr& n) -> std::optional<NodePtr> {
+        const bool on = wanted.contains(n->id);
+        if (n->selected == on)
+            return std::nullopt;
+        return withSelected(n, on);
+    }));
 }
 
 State setDropTarget(const State& s, const std::optional<DropTarget>& target)

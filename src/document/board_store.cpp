@@ -92,7 +92,8 @@ void BoardStore::replaceDrawing(const QString& boardId, const QString& nodeId, c
                                 const DrawingData& data)
 {
     if (data.strokes.empty()) {
-        if (const auto found = findNode(m_state, boardId, nodeId); found && found->node->type == NodeType::drawing)
+        if (const auto found = findNode(m_state, boardId, nodeId);
+            found && found->node->type == NodeType::drawing)
             deleteNodes(boardId, {nodeId});
         return;
     }
@@ -162,14 +163,20 @@ std::optional<CardStyle> BoardStore::cardStyleOf(const QString& boardId, const Q
     return found ? pinora::cardStyleOf(m_state, *found->node, m_titleMarks) : std::nullopt;
 }
 
-void BoardStore::switchBoard(const QString& boardId) { commit(pinora::switchBoard(m_state, boardId), false); }
+void BoardStore::switchBoard(const QString& boardId)
+{
+    commit(pinora::switchBoard(m_state, boardId), false);
+}
 
 void BoardStore::revealNode(const QString& boardId, const QString& nodeId)
 {
     commit(pinora::revealNode(m_state, boardId, nodeId), false);
 }
 
-void BoardStore::clearReveal() { commit(pinora::clearReveal(m_state), false); }
+void BoardStore::clearReveal()
+{
+    commit(pinora::clearReveal(m_state), false);
+}
 
 void BoardStore::renameBoard(const QString& boardId, const QString& name)
 {
@@ -186,9 +193,15 @@ void BoardStore::setViewport(const QString& boardId, const Viewport& viewport)
     commit(pinora::setViewport(m_state, boardId, viewport), false);
 }
 
-void BoardStore::requestFocus(const QString& nodeId) { commit(pinora::requestFocus(m_state, nodeId), false); }
+void BoardStore::requestFocus(const QString& nodeId)
+{
+    commit(pinora::requestFocus(m_state, nodeId), false);
+}
 
-void BoardStore::clearFocus() { commit(pinora::clearFocus(m_state), false); }
+void BoardStore::clearFocus()
+{
+    commit(pinora::clearFocus(m_state), false);
+}
 
 void BoardStore::selectNodes(const QString& boardId, const QStringList& ids)
 {
@@ -218,7 +231,10 @@ void BoardStore::redo()
     commit(applySnapshot(m_state, *target), false);
 }
 
-void BoardStore::beginGesture() { m_history.beginGesture(snapshotOf(m_state)); }
+void BoardStore::beginGesture()
+{
+    m_history.beginGesture(snapshotOf(m_state));
+}
 
 void BoardStore::endGesture()
 {
@@ -226,6 +242,9 @@ void BoardStore::endGesture()
     m_history.endGesture(snapshotOf(m_state));
 }
 
-void BoardStore::clearHistory() { m_history.clear(); }
+void BoardStore::clearHistory()
+{
+    m_history.clear();
+}
 
 } // namespace pinora

@@ -46,7 +46,8 @@ public:
     void flipImage(const QString& boardId, const QString& nodeId, FlipDirection direction);
     void cropImage(const QString& boardId, const QString& nodeId, const Crop& crop, const Rect& box);
     LineEnd setLineEnd(const QString& boardId, const QString& nodeId, LineEnd end, Point point);
-    void replaceDrawing(const QString& boardId, const QString& nodeId, const Rect& box, const DrawingData& data);
+    void replaceDrawing(const QString& boardId, const QString& nodeId, const Rect& box,
+                        const DrawingData& data);
     void setLinkUrl(const QString& boardId, const QString& nodeId, const QString& url);
     void setLinkPreview(const QString& boardId, const QString& nodeId, const LinkPreview& preview);
     void deleteNodes(const QString& boardId, const QStringList& ids);

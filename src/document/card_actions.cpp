@@ -1,8 +1,8 @@
 #include "document/card_actions.h"
 
-#include "document/id_set.h"
 #include "document/card_geometry.h"
 #include "document/containment.h"
+#include "document/id_set.h"
 #include "document/node_factory.h"
 #include "document/node_types.h"
 #include "document/palette.h"
@@ -21,8 +21,7 @@ namespace pinora {
 namespace {
 
 // Replaces one card by f(card); f returns the card itself for "no change".
-template <typename F>
-State updateOne(const State& s, const QString& boardId, const QString& nodeId, F&& f)
+template <typename F> State updateOne(const State& s, const QString& boardId, const QString& nodeId, F&& f)
 {
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list)
@@ -37,8 +36,7 @@ State updateOne(const State& s, const QString& boardId, const QString& nodeId, F
 }
 
 // Replaces every listed card by f(card).
-template <typename F>
-State updateMany(const State& s, const QString& boardId, const QStringList& ids, F&& f)
+template <typename F> State updateMany(const State& s, const QString& boardId, const QStringList& ids, F&& f)
 {
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list || ids.isEmpty())
@@ -215,8 +213,8 @@ State rotateImage(const State& s, const ActionContext& ctx, const QString& board
     });
 }
 
-State setImagesHidden(const State& s, const ActionContext& ctx, const QString& boardId, const QStringList& ids,
-                      bool hidden)
+State setImagesHidden(const State& s, const ActionContext& ctx, const QString& boardId,
+                      const QStringList& ids, bool hidden)
 {
     return updateMany(s, boardId, ids, [&](const NodePtr& n) -> NodePtr {
         const auto* image = n->dataAs<ImageData>();
@@ -284,8 +282,8 @@ std::pair<Point, Point> lineEnds(const Node& line)
     return {{left, top}, {right, bottom}};
 }
 
-LineEndResult setLineEnd(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
-                         LineEnd end, Point point)
+LineEndResult setLineEnd(const State& s, const ActionContext& ctx, const QString& boardId,
+                         const QString& nodeId, LineEnd end, Point point)
 {
     LineEndResult out{s, end};
     out.state = updateOne(s, boardId, nodeId, [&](const NodePtr& n) -> NodePtr {

@@ -47,8 +47,8 @@ State rotateTitle(const State& s, const ActionContext& ctx, const QString& board
                   double rotation);
 State rotateImage(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
                   int quarterTurn);
-State setImagesHidden(const State& s, const ActionContext& ctx, const QString& boardId, const QStringList& ids,
-                      bool hidden);
+State setImagesHidden(const State& s, const ActionContext& ctx, const QString& boardId,
+                      const QStringList& ids, bool hidden);
 
 enum class FlipDirection { horizontal, vertical };
 State flipImage(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
@@ -61,8 +61,8 @@ struct LineEndResult {
     State state;
     LineEnd held; // the end under the pointer now: the other one after the ends swapped
 };
-LineEndResult setLineEnd(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
-                         LineEnd end, Point point);
+LineEndResult setLineEnd(const State& s, const ActionContext& ctx, const QString& boardId,
+                         const QString& nodeId, LineEnd end, Point point);
 // Both ends of a line card in canvas coordinates.
 std::pair<Point, Point> lineEnds(const Node& line);
 

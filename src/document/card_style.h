@@ -13,9 +13,9 @@ namespace pinora {
 // What Copy Style takes from one card and Paste Style lays onto others.
 struct CardStyle {
     NodeType kind = NodeType::text;
-    DataPatch data;                // the data fields of the style
-    QStringList marks;             // titles: "bold", "italic", "underline" covering the whole title
-    std::optional<QString> color;  // board and column cards: their board's colour; drawings: the ink
+    DataPatch data;               // the data fields of the style
+    QStringList marks;            // titles: "bold", "italic", "underline" covering the whole title
+    std::optional<QString> color; // board and column cards: their board's colour; drawings: the ink
 };
 
 // Reading and writing whole-title marks needs the rich-text layer, which the document layer

@@ -16,8 +16,7 @@ namespace pinora {
 // document with hundreds of boards and a hundred undo steps keeps one copy of everything
 // untouched. The trie is kept canonical (its shape depends only on the set of keys), which lets
 // two versions be compared subtree by subtree.
-template <typename V>
-class IdMap {
+template <typename V> class IdMap {
     static constexpr int kBits = 5;
     static constexpr int kMaxShift = 60; // below this, nodes branch; at it, entries collide
 
@@ -100,8 +99,7 @@ public:
     }
 
     // Calls f(key, value) for every entry, in an order fixed by the keys.
-    template <typename F>
-    void forEach(F&& f) const
+    template <typename F> void forEach(F&& f) const
     {
         if (m_root)
             forEachIn(*m_root, f);
@@ -127,8 +125,7 @@ public:
     }
 
     // True when both hold the same keys and sameValue holds for every pair of values.
-    template <typename Same>
-    static bool equal(const IdMap& a, const IdMap& b, Same&& sameValue)
+    template <typename Same> static bool equal(const IdMap& a, const IdMap& b, Same&& sameValue)
     {
         if (a.m_root == b.m_root)
             return true;
@@ -258,8 +255,7 @@ private:
         return copy;
     }
 
-    template <typename F>
-    static void forEachIn(const Node& node, F& f)
+    template <typename F> static void forEachIn(const Node& node, F& f)
     {
         for (const Entry& e : node.entries)
             f(e.key, e.value);

@@ -18,14 +18,14 @@ struct NodeChange {
     enum class Kind { remove, select, position, dimensions, add, replace };
     Kind kind = Kind::position;
     QString id;
-    bool selected = false;                       // select
-    std::optional<Point> position;               // position
-    std::optional<bool> dragging;                // position
-    std::optional<Size> dimensions;              // dimensions: the laid-out size
-    std::optional<SetAttributes> setAttributes;  // dimensions: also set own width and/or height
-    std::optional<bool> resizing;                // dimensions
-    NodePtr item;                                // add, replace
-    std::optional<int> index;                    // add
+    bool selected = false;                      // select
+    std::optional<Point> position;              // position
+    std::optional<bool> dragging;               // position
+    std::optional<Size> dimensions;             // dimensions: the laid-out size
+    std::optional<SetAttributes> setAttributes; // dimensions: also set own width and/or height
+    std::optional<bool> resizing;               // dimensions
+    NodePtr item;                               // add, replace
+    std::optional<int> index;                   // add
 
     static NodeChange remove(const QString& id) { return make(Kind::remove, id); }
     static NodeChange select(const QString& id, bool on)

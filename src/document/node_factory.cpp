@@ -19,18 +19,30 @@ QString nowTimestamp()
 NodeData defaultData(NodeType type)
 {
     switch (type) {
-    case NodeType::text: return TextData{};
-    case NodeType::title: return TitleData{};
-    case NodeType::image: return ImageData{};
-    case NodeType::url: return UrlData{};
-    case NodeType::file: return FileData{};
-    case NodeType::board: return BoardData{};
-    case NodeType::todo: return TodoData{};
-    case NodeType::column: return ColumnData{};
-    case NodeType::frame: return FrameData{};
-    case NodeType::shape: return ShapeData{};
-    case NodeType::line: return LineData{};
-    case NodeType::drawing: return DrawingData{};
+    case NodeType::text:
+        return TextData{};
+    case NodeType::title:
+        return TitleData{};
+    case NodeType::image:
+        return ImageData{};
+    case NodeType::url:
+        return UrlData{};
+    case NodeType::file:
+        return FileData{};
+    case NodeType::board:
+        return BoardData{};
+    case NodeType::todo:
+        return TodoData{};
+    case NodeType::column:
+        return ColumnData{};
+    case NodeType::frame:
+        return FrameData{};
+    case NodeType::shape:
+        return ShapeData{};
+    case NodeType::line:
+        return LineData{};
+    case NodeType::drawing:
+        return DrawingData{};
     }
     return TextData{};
 }

@@ -25,18 +25,30 @@ std::optional<NodeType> nodeTypeFromName(const QString& name)
 DefaultSize defaultSize(NodeType type)
 {
     switch (type) {
-    case NodeType::text: return {260, std::nullopt};
-    case NodeType::title: return {360, std::nullopt};
-    case NodeType::image: return {320, 200};
-    case NodeType::url: return {320, std::nullopt};
-    case NodeType::file: return {320, std::nullopt};
-    case NodeType::board: return {220, 112};
-    case NodeType::todo: return {260, std::nullopt};
-    case NodeType::column: return {300, std::nullopt};
-    case NodeType::frame: return {480, 320};
-    case NodeType::shape: return {160, 160};
-    case NodeType::line: return {264, 24};
-    case NodeType::drawing: return {200, 200};
+    case NodeType::text:
+        return {260, std::nullopt};
+    case NodeType::title:
+        return {360, std::nullopt};
+    case NodeType::image:
+        return {320, 200};
+    case NodeType::url:
+        return {320, std::nullopt};
+    case NodeType::file:
+        return {320, std::nullopt};
+    case NodeType::board:
+        return {220, 112};
+    case NodeType::todo:
+        return {260, std::nullopt};
+    case NodeType::column:
+        return {300, std::nullopt};
+    case NodeType::frame:
+        return {480, 320};
+    case NodeType::shape:
+        return {160, 160};
+    case NodeType::line:
+        return {264, 24};
+    case NodeType::drawing:
+        return {200, 200};
     }
     return {260, std::nullopt};
 }
@@ -73,10 +85,9 @@ Size minGroupSize(const Node& node)
 
 const std::array<NodeType, 11>& paletteTypes()
 {
-    static const std::array<NodeType, 11> order = {NodeType::text,  NodeType::todo,  NodeType::title,
-                                                   NodeType::image, NodeType::url,   NodeType::file,
-                                                   NodeType::board, NodeType::column, NodeType::frame,
-                                                   NodeType::shape, NodeType::drawing};
+    static const std::array<NodeType, 11> order = {
+        NodeType::text,  NodeType::todo,   NodeType::title, NodeType::image, NodeType::url,    NodeType::file,
+        NodeType::board, NodeType::column, NodeType::frame, NodeType::shape, NodeType::drawing};
     return order;
 }
 

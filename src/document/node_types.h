@@ -23,8 +23,8 @@ DefaultSize defaultSize(NodeType type);
 
 // What each kind of card allows.
 struct TypeTraits {
-    bool columnCapable;    // may sit in a column
-    bool styleCopyable;    // Copy Style takes something from it
+    bool columnCapable; // may sit in a column
+    bool styleCopyable; // Copy Style takes something from it
     bool resizableWidth;
     bool resizableHeight;
     bool scalesProportionally; // in a group resize

@@ -65,19 +65,58 @@ QString hex(const Rgb& c)
 
 } // namespace
 
-std::span<const NamedColour> vividColours() { return kVivid; }
-std::span<const NamedColour> fillColours() { return kFill; }
-std::span<const NamedColour> titleTextColours() { return kTitleText; }
-std::span<const NamedColour> inkFirstColours() { return kInkFirst; }
-std::span<const NamedColour> penColours() { return kPen; }
-std::span<const NamedColour> boardColours() { return kBoard; }
-std::span<const NamedColour> pastelCardColours() { return kPastel; }
-std::span<const NamedColour> backgroundSwatches() { return kBackground; }
-std::span<const double> strokeWidths() { return kWidths; }
-std::span<const double> penWidths() { return kPenWidths; }
-std::span<const double> noteFontSteps() { return kNoteSteps; }
-std::span<const double> titleFontSteps() { return kTitleSteps; }
-std::span<const char* const> titleAlignments() { return kAlignments; }
+std::span<const NamedColour> vividColours()
+{
+    return kVivid;
+}
+std::span<const NamedColour> fillColours()
+{
+    return kFill;
+}
+std::span<const NamedColour> titleTextColours()
+{
+    return kTitleText;
+}
+std::span<const NamedColour> inkFirstColours()
+{
+    return kInkFirst;
+}
+std::span<const NamedColour> penColours()
+{
+    return kPen;
+}
+std::span<const NamedColour> boardColours()
+{
+    return kBoard;
+}
+std::span<const NamedColour> pastelCardColours()
+{
+    return kPastel;
+}
+std::span<const NamedColour> backgroundSwatches()
+{
+    return kBackground;
+}
+std::span<const double> strokeWidths()
+{
+    return kWidths;
+}
+std::span<const double> penWidths()
+{
+    return kPenWidths;
+}
+std::span<const double> noteFontSteps()
+{
+    return kNoteSteps;
+}
+std::span<const double> titleFontSteps()
+{
+    return kTitleSteps;
+}
+std::span<const char* const> titleAlignments()
+{
+    return kAlignments;
+}
 
 std::optional<Rgb> parseColour(const QString& text)
 {

@@ -19,12 +19,12 @@ inline constexpr const char* kWhite = "#ffffff";
 inline constexpr const char* kLavender = "#a97cf6";
 
 std::span<const NamedColour> vividColours();
-std::span<const NamedColour> fillColours();       // shape fill, title background
+std::span<const NamedColour> fillColours(); // shape fill, title background
 std::span<const NamedColour> titleTextColours();
-std::span<const NamedColour> inkFirstColours();   // frame, shape border, line
-std::span<const NamedColour> penColours();        // drawing
+std::span<const NamedColour> inkFirstColours(); // frame, shape border, line
+std::span<const NamedColour> penColours();      // drawing
 std::span<const NamedColour> boardColours();
-std::span<const NamedColour> pastelCardColours(); // note background
+std::span<const NamedColour> pastelCardColours();  // note background
 std::span<const NamedColour> backgroundSwatches(); // canvas background
 
 std::span<const double> strokeWidths(); // line and shape border

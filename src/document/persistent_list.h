@@ -14,10 +14,9 @@ namespace pinora {
 // shared between versions. Replacing, inserting or removing one item copies one chunk and the
 // small chunk table, not the whole list, so a board of thousands of cards costs an undo step
 // about a kilobyte.
-template <typename T>
-class PersistentList {
-    static constexpr size_t kChunk = 32;     // chunk size when built in bulk
-    static constexpr size_t kMaxChunk = 64;  // an insert splits a chunk that grows past this
+template <typename T> class PersistentList {
+    static constexpr size_t kChunk = 32;    // chunk size when built in bulk
+    static constexpr size_t kMaxChunk = 64; // an insert splits a chunk that grows past this
 
     using Chunk = std::vector<T>;
     using ChunkPtr = std::shared_ptr<const Chunk>;
@@ -37,8 +36,8 @@ public:
         auto root = std::make_shared<Root>();
         for (size_t i = 0; i < items.size(); i += kChunk) {
             const size_t end = std::min(items.size(), i + kChunk);
-            root->chunks.push_back(std::make_shared<const Chunk>(std::make_move_iterator(items.begin() + i),
-                                                                 std::make_move_iterator(items.begin() + end)));
+            root->chunks.push_back(std::make_shared<const Chunk>(
+                std::make_move_iterator(items.begin() + i), std::make_move_iterator(items.begin() + end)));
             root->ends.push_back(end);
         }
         return PersistentList(std::move(root));
@@ -116,7 +115,8 @@ public:
         auto chunk = std::make_shared<Chunk>(*root->chunks[c]);
         chunk->insert(chunk->begin() + std::ptrdiff_t(off), std::move(value));
         if (chunk->size() > kMaxChunk) {
-            auto tail = std::make_shared<Chunk>(chunk->begin() + std::ptrdiff_t(chunk->size() / 2), chunk->end());
+            auto tail =
+                std::make_shared<Chunk>(chunk->begin() + std::ptrdiff_t(chunk->size() / 2), chunk->end());
             chunk->resize(chunk->size() / 2);
             root->chunks[c] = std::move(chunk);
             root->chunks.insert(root->chunks.begin() + std::ptrdiff_t(c) + 1, std::move(tail));
@@ -136,8 +136,7 @@ public:
     }
 
     // A list without the items for which pred holds; chunks without removals stay shared.
-    template <typename Pred>
-    [[nodiscard]] PersistentList removeIf(Pred&& pred) const
+    template <typename Pred> [[nodiscard]] PersistentList removeIf(Pred&& pred) const
     {
         if (!m_root)
             return *this;
@@ -179,8 +178,7 @@ public:
 
     // A list with every item replaced by f(item); chunks where f changed nothing stay shared, and
     // the result is this very list when nothing changed.
-    template <typename F>
-    [[nodiscard]] PersistentList transform(F&& f) const
+    template <typename F> [[nodiscard]] PersistentList transform(F&& f) const
     {
         return update([&](const T& item) -> std::optional<T> {
             T next = f(item);
@@ -192,8 +190,7 @@ public:
 
     // Like transform, but f returns an empty optional for "unchanged", so unchanged items are
     // never copied (for shared pointers: no reference-count traffic on a long list).
-    template <typename F>
-    [[nodiscard]] PersistentList update(F&& f) const
+    template <typename F> [[nodiscard]] PersistentList update(F&& f) const
     {
         if (!m_root)
             return *this;

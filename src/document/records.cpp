@@ -4,8 +4,7 @@ namespace pinora {
 
 namespace {
 
-template <typename F, typename P>
-void take(F& field, const P& patched)
+template <typename F, typename P> void take(F& field, const P& patched)
 {
     if (patched)
         field = *patched;
@@ -58,9 +57,15 @@ void lay(FileData& d, const DataPatch& p)
 // The board a board or column card opens is fixed when the card is made.
 void lay(BoardData&, const DataPatch&) {}
 
-void lay(TodoData& d, const DataPatch& p) { take(d.items, p.items); }
+void lay(TodoData& d, const DataPatch& p)
+{
+    take(d.items, p.items);
+}
 
-void lay(ColumnData& d, const DataPatch& p) { take(d.collapsed, p.collapsed); }
+void lay(ColumnData& d, const DataPatch& p)
+{
+    take(d.collapsed, p.collapsed);
+}
 
 void lay(FrameData& d, const DataPatch& p)
 {

@@ -228,11 +228,7 @@ struct Node {
     std::optional<Size> measured;
     std::optional<bool> resizing;
 
-    template <typename D>
-    const D* dataAs() const
-    {
-        return data ? std::get_if<D>(data.get()) : nullptr;
-    }
+    template <typename D> const D* dataAs() const { return data ? std::get_if<D>(data.get()) : nullptr; }
 };
 using NodePtr = std::shared_ptr<const Node>;
 using NodeList = PersistentList<NodePtr>;

@@ -56,8 +56,11 @@ QString boardToShow(const State& current, const Snapshot& target)
             found << *owner;
     };
     NodesByBoard::diff(
-        current.nodesByBoard, target.nodesByBoard, [](const NodeList& x, const NodeList& y) { return x.sameAs(y); },
-        [&](const QString& boardId, const NodeList*, const NodeList*) { add(ownerIn(current, target, boardId)); });
+        current.nodesByBoard, target.nodesByBoard,
+        [](const NodeList& x, const NodeList& y) { return x.sameAs(y); },
+        [&](const QString& boardId, const NodeList*, const NodeList*) {
+            add(ownerIn(current, target, boardId));
+        });
     if (found.isEmpty()) {
         BoardMap::diff(
             current.boards, target.boards, [](const BoardPtr& x, const BoardPtr& y) { return x == y; },

@@ -62,7 +62,10 @@ struct Snapshot {
     NodesByBoard nodesByBoard;
 };
 
-inline Snapshot snapshotOf(const State& s) { return {s.boards, s.nodesByBoard}; }
+inline Snapshot snapshotOf(const State& s)
+{
+    return {s.boards, s.nodesByBoard};
+}
 
 // True when b is a itself: every map is the same version and every small field equal. Actions
 // that find nothing to do return their input, which this recognises in constant time.

@@ -10,8 +10,14 @@
 namespace pinora {
 
 // A copy of the card to change; the original stays as it is.
-inline std::shared_ptr<Node> editNode(const NodePtr& node) { return std::make_shared<Node>(*node); }
-inline std::shared_ptr<Board> editBoard(const BoardPtr& board) { return std::make_shared<Board>(*board); }
+inline std::shared_ptr<Node> editNode(const NodePtr& node)
+{
+    return std::make_shared<Node>(*node);
+}
+inline std::shared_ptr<Board> editBoard(const BoardPtr& board)
+{
+    return std::make_shared<Board>(*board);
+}
 
 // The state with the board's card list replaced; unchanged lists leave the map as it was.
 State withList(const State& s, const QString& boardId, const NodeList& list);

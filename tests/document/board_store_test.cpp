@@ -18,7 +18,8 @@ struct History : ::testing::Test, StoreFixture {
         store.beginGesture();
         for (Point p : steps)
             store.applyNodeChanges(home, {NodeChange::move(id, p, true)});
-        store.applyNodeChanges(home, {NodeChange::move(id, steps.empty() ? node(id)->position : steps.back(), false)});
+        store.applyNodeChanges(
+            home, {NodeChange::move(id, steps.empty() ? node(id)->position : steps.back(), false)});
         store.endGesture();
     }
     void rename(int i) { store.renameBoard(home, QStringLiteral("name %1").arg(i)); }
@@ -198,7 +199,8 @@ TEST(SnapshotEquality, IgnoresTransientFieldsButNotData)
     EXPECT_FALSE(snapshotsEqual(a, changed([](Node& n) { n.position.x += 1; })));
     EXPECT_FALSE(snapshotsEqual(a, changed([](Node& n) { n.updatedAt = QStringLiteral("later"); })));
     // A new data record is a change even when it holds the same values.
-    EXPECT_FALSE(snapshotsEqual(a, changed([](Node& n) { n.data = std::make_shared<const NodeData>(*n.data); })));
+    EXPECT_FALSE(
+        snapshotsEqual(a, changed([](Node& n) { n.data = std::make_shared<const NodeData>(*n.data); })));
     EXPECT_FALSE(snapshotsEqual(a, Snapshot{a.boards, a.nodesByBoard.set(QStringLiteral("x"), NodeList())}));
 }
 
@@ -207,8 +209,10 @@ TEST(BoardToShow, WalksBrokenParentsWithoutHanging)
     FixedContext ctx;
     State current = initialState(ctx());
     // Column boards whose parents loop: the walk must end and fall back to staying put.
-    auto loopA = std::make_shared<Board>(Board{QStringLiteral("a"), {}, QStringLiteral("b"), {}, {}, {}, QStringLiteral("column")});
-    auto loopB = std::make_shared<Board>(Board{QStringLiteral("b"), {}, QStringLiteral("a"), {}, {}, {}, QStringLiteral("column")});
+    auto loopA = std::make_shared<Board>(
+        Board{QStringLiteral("a"), {}, QStringLiteral("b"), {}, {}, {}, QStringLiteral("column")});
+    auto loopB = std::make_shared<Board>(
+        Board{QStringLiteral("b"), {}, QStringLiteral("a"), {}, {}, {}, QStringLiteral("column")});
     Snapshot target = snapshotOf(current);
     target.boards = target.boards.set(QStringLiteral("a"), loopA).set(QStringLiteral("b"), loopB);
     target.nodesByBoard = target.nodesByBoard.set(QStringLiteral("a"), NodeList());

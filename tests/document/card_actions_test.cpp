@@ -199,7 +199,8 @@ TEST_F(CardActions, DeletingACardThatPointsAtTheRootKeepsTheRoot)
     const QString child = childBoard(card);
     State damaged = s();
     NewNode spec{NodeType::board, QStringLiteral("loop"), {}, 220, 112, home, t0(), {}};
-    damaged.nodesByBoard = damaged.nodesByBoard.set(child, nodesOf(damaged, child).pushBack(*createNode(spec)));
+    damaged.nodesByBoard =
+        damaged.nodesByBoard.set(child, nodesOf(damaged, child).pushBack(*createNode(spec)));
     store.replaceState(damaged);
     store.deleteNodes(home, {card});
     EXPECT_TRUE(s().boards.contains(home));
@@ -209,7 +210,8 @@ TEST_F(CardActions, DeletingACardThatPointsAtTheRootKeepsTheRoot)
 
 TEST_F(CardActions, ReorderMovesGroupsAndStampsOnlyThem)
 {
-    const QString a = add(NodeType::text), b = add(NodeType::text), c = add(NodeType::text), d = add(NodeType::text);
+    const QString a = add(NodeType::text), b = add(NodeType::text), c = add(NodeType::text),
+                  d = add(NodeType::text);
     ctx.tick(QStringLiteral("2024-03-05T10:00:00.000Z"));
     const State before = s();
     store.reorderNodes(home, {c, d}, StackEnd::front);

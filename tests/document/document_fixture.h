@@ -57,7 +57,10 @@ struct StoreFixture {
     BoardStore store{initialState(ctx()), ctx};
     QString home = store.state().rootBoardId;
 
-    QString add(NodeType type, Point p = {0, 0}, AddNodeOptions o = {}) { return store.addNode(home, type, p, o); }
+    QString add(NodeType type, Point p = {0, 0}, AddNodeOptions o = {})
+    {
+        return store.addNode(home, type, p, o);
+    }
     QString add(const QString& board, NodeType type, Point p = {0, 0}, AddNodeOptions o = {})
     {
         return store.addNode(board, type, p, o);

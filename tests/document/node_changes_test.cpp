@@ -55,7 +55,8 @@ TEST_F(NodeChanges, GroupResizeScalesPicturesAndAnchorsAtTheMovedEdge)
 
     // The leader is dragged 40 wider at its left edge: its x moves, so followers keep their right edge.
     store.beginGesture();
-    apply({NodeChange::move(leader, {-40, 0}), NodeChange::resize(leader, {300, 90}, SetAttributes::width, true)});
+    apply({NodeChange::move(leader, {-40, 0}),
+           NodeChange::resize(leader, {300, 90}, SetAttributes::width, true)});
     const Rect box = cardBox(*node(image));
     const double factor = 300.0 / 260.0;
     EXPECT_EQ(box.width, std::floor(320 * factor + 0.5));

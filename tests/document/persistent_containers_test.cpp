@@ -55,7 +55,8 @@ TEST(IdMap, DiffReportsOnlyChangedKeysAndEqualityFollowsContent)
     IdMap<int> a;
     for (int i = 0; i < 500; ++i)
         a = a.set(QStringLiteral("b%1").arg(i), i);
-    const IdMap<int> b = a.set(QStringLiteral("b7"), 70).erase(QStringLiteral("b9")).set(QStringLiteral("new"), 1);
+    const IdMap<int> b =
+        a.set(QStringLiteral("b7"), 70).erase(QStringLiteral("b9")).set(QStringLiteral("new"), 1);
     std::map<QString, std::pair<std::optional<int>, std::optional<int>>> seen;
     IdMap<int>::diff(a, b, std::equal_to<int>(), [&](const QString& k, const int* x, const int* y) {
         seen[k] = {x ? std::optional(*x) : std::nullopt, y ? std::optional(*y) : std::nullopt};
@@ -67,7 +68,8 @@ TEST(IdMap, DiffReportsOnlyChangedKeysAndEqualityFollowsContent)
 
     EXPECT_FALSE(IdMap<int>::equal(a, b, std::equal_to<int>()));
     // Same content built by another road is equal; the trie shape depends only on the keys.
-    const IdMap<int> back = b.set(QStringLiteral("b7"), 7).set(QStringLiteral("b9"), 9).erase(QStringLiteral("new"));
+    const IdMap<int> back =
+        b.set(QStringLiteral("b7"), 7).set(QStringLiteral("b9"), 9).erase(QStringLiteral("new"));
     EXPECT_FALSE(back.sameAs(a));
     EXPECT_TRUE(IdMap<int>::equal(a, back, std::equal_to<int>()));
 }

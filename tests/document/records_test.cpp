@@ -91,7 +91,8 @@ TEST(CreateNode, BoardAndColumnCardsNeedTheirBoard)
     DataPatch other;
     other.collapsed = true;
     spec.data = other;
-    EXPECT_EQ(*createNode(spec).value()->dataAs<ColumnData>(), (ColumnData{QStringLiteral("b"), std::nullopt}));
+    EXPECT_EQ(*createNode(spec).value()->dataAs<ColumnData>(),
+              (ColumnData{QStringLiteral("b"), std::nullopt}));
 }
 
 TEST(Ids, AreLowerCaseVersionFourUuidsAndTimestampsHaveMilliseconds)
@@ -101,7 +102,8 @@ TEST(Ids, AreLowerCaseVersionFourUuidsAndTimestampsHaveMilliseconds)
     const QString a = newId(), b = newId();
     EXPECT_TRUE(uuid.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
     EXPECT_TRUE(iso.match(nowTimestamp()).hasMatch()) << nowTimestamp().toStdString();
     EXPECT_TRUE(uuid.match(newTodoItem(QStringLiteral("x")).id).hasMatch());
 }
@@ -186,12 +188,13 @@ TEST(Palette, ContrastInkAndMixing)
     struct Case {
         const char* background;
         const char* ink;
-    } cases[] = {{"#ffffff", "#2b2a27"}, {"2B2A27", "#ffffff"}, {"#2f56b5", "#ffffff"},
+    } cases[] = {{"#ffffff", "#2b2a27"}, {"2B2A27", "#ffffff"},       {"#2f56b5", "#ffffff"},
                  {"#f6d55c", "#2b2a27"}, {"not a colour", "#2b2a27"}, {"#12345", "#2b2a27"}};
     for (const Case& c : cases)
         EXPECT_EQ(contrastInk(QString::fromLatin1(c.background)), QString::fromLatin1(c.ink)) << c.background;
 
-    EXPECT_EQ(mixColors(QStringLiteral("#000000"), QStringLiteral("#ffffff"), 0.5), QStringLiteral("#808080"));
+    EXPECT_EQ(mixColors(QStringLiteral("#000000"), QStringLiteral("#ffffff"), 0.5),
+              QStringLiteral("#808080"));
     EXPECT_EQ(mixColors(QStringLiteral("nope"), QStringLiteral("#ffffff"), 0.5), QStringLiteral("nope"));
     // Lavender tint: each channel 80% of the way to white, rounded half up.
     EXPECT_EQ(boardTint(QStringLiteral("#a97cf6")), QStringLiteral("#eee5fd"));
@@ -204,7 +207,7 @@ TEST(Palette, StepFontSize)
         StepDirection direction;
         double to;
     } cases[] = {{32, StepDirection::Up, 32}, {13, StepDirection::Down, 12}, {12, StepDirection::Down, 12},
-                 {17, StepDirection::Up, 18}, {15, StepDirection::Up, 16}, {100, StepDirection::Down, 32}};
+                 {17, StepDirection::Up, 18}, {15, StepDirection::Up, 16},   {100, StepDirection::Down, 32}};
     for (const Case& c : cases)
         EXPECT_EQ(stepFontSize(c.from, c.direction, noteFontSteps()), c.to) << c.from;
 }
