@@ -1,0 +1,45 @@
+#include "io/preview/web_address.h"
+
+namespace pinora {
+
+std::optional<QUrl> resolveWebAddress(const QString& reference, const QUrl& base)
+{
+    qsizetype begin = 0;
+    qsizetype end = reference.size();
+    while (begin < end && reference[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && reference[end - 1].unicode() <= 0x20)
+        --end;
+    QString text = reference.mid(begin, end - begin);
+    text.remove(QLatin1Char('\t'));
+    text.remove(QLatin1Char('\n'));
+    text.remove(QLatin1Char('\r'));
+
+    const QUrl ref(text, QUrl::StrictMode);
+    if (!ref.isValid())
+        return std::nullopt;
+    const QUrl resolved = ref.isRelative() ? base.resolved(ref) : ref;
+    if (!resolved.isValid() || resolved.isRelative())
+        return std::nullopt;
+    const QString scheme = resolved.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && resolved.host().isEmpty())
+        return std::nullopt;
+    return resolved;
+}
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QString addressText(const QUrl& url)
+{
+    QUrl copy = url;
+    if (isWebAddress(copy) && copy.path().isEmpty())
+        copy.setPath(QStringLiteral("/"));
+    return copy.toString(QUrl::FullyEncoded);
+}
+
+} // namespace pinora

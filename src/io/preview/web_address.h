@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace pinora {
+
+// Resolves a reference found in a page or a header against a base address the way a
+// browser does: surrounding spaces and control characters and any tab or line break inside
+// are ignored. nullopt when it does not parse.
+std::optional<QUrl> resolveWebAddress(const QString& reference, const QUrl& base);
+
+bool isWebAddress(const QUrl& url); // http or https with a host
+
+// The address as text, with "/" as the path of a bare web host.
+QString addressText(const QUrl& url);
+
+} // namespace pinora
