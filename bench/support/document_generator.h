@@ -21,13 +21,13 @@ struct GeneratedDocument {
 inline NodePtr generatedCard(NodeType type, std::mt19937& rng, const QString& now,
                              const std::optional<QString>& boardId = {})
 {
-    NewNode spec;
-    spec.type = type;
-    spec.id = newId();
-    spec.position = {double(rng() % 20000) - 10000, double(rng() % 20000) - 10000};
-    spec.width = 260;
-    spec.timestamp = now;
-    spec.boardId = boardId;
+    NewNode request;
+    request.type = type;
+    request.id = newId();
+    request.position = {double(rng() % 20000) - 10000, double(rng() % 20000) - 10000};
+    request.width = 260;
+    request.timestamp = now;
+    request.boardId = boardId;
     DataPatch data;
     switch (type) {
     case NodeType::text:
@@ -41,7 +41,7 @@ inline NodePtr generatedCard(NodeType type, std::mt19937& rng, const QString& no
         data.assetId = newId() + QStringLiteral(".png");
         data.naturalWidth = 1200;
         data.naturalHeight = 800;
-        spec.height = 200;
+        request.height = 200;
         break;
     case NodeType::url: {
         data.url = QStringLiteral("https://example.com/page/%1").arg(rng() % 100000);
@@ -67,19 +67,19 @@ inline NodePtr generatedCard(NodeType type, std::mt19937& rng, const QString& no
             strokes.push_back(stroke);
         }
         data.strokes = strokes;
-        spec.height = 200;
+        request.height = 200;
         break;
     }
     case NodeType::shape:
     case NodeType::frame:
     case NodeType::line:
-        spec.height = 160;
+        request.height = 160;
         break;
     default:
         break;
     }
-    spec.data = data;
-    return *createNode(spec);
+    request.data = data;
+    return *createNode(request);
 }
 
 // boards boards holding cards cards in all; the first holds bigBoardCards of them. Boards form

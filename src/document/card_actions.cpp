@@ -100,16 +100,16 @@ AddNodeResult addNode(const State& s, const ActionContext& ctx, const QString& b
         next.nodesByBoard = next.nodesByBoard.set(board->id, NodeList());
     }
 
-    NewNode spec;
-    spec.type = type;
-    spec.id = id;
-    spec.position = {roundHalfUp(point.x - width / 2), roundHalfUp(point.y - 16)};
-    spec.width = width;
-    spec.height = height;
-    spec.boardId = childBoardId;
-    spec.timestamp = ctx.now;
-    spec.data = options.data;
-    auto made = createNode(spec);
+    NewNode request;
+    request.type = type;
+    request.id = id;
+    request.position = {roundHalfUp(point.x - width / 2), roundHalfUp(point.y - 16)};
+    request.width = width;
+    request.height = height;
+    request.boardId = childBoardId;
+    request.timestamp = ctx.now;
+    request.data = options.data;
+    auto made = createNode(request);
     if (!made)
         return {s, id};
     NodePtr node = withSelected(*made, true);
@@ -439,20 +439,20 @@ FrameResult frameSelection(const State& s, const ActionContext& ctx, const QStri
     const auto bounds = boundsOf(framed);
     if (!bounds)
         return {s, std::nullopt};
-    NewNode spec;
-    spec.type = NodeType::frame;
-    spec.id = ctx.newId();
-    spec.position = {roundHalfUp(bounds->x - 24), roundHalfUp(bounds->y - 24)};
-    spec.width = roundHalfUp(bounds->width + 48);
-    spec.height = roundHalfUp(bounds->height + 48);
-    spec.timestamp = ctx.now;
-    auto frame = createNode(spec);
+    NewNode request;
+    request.type = NodeType::frame;
+    request.id = ctx.newId();
+    request.position = {roundHalfUp(bounds->x - 24), roundHalfUp(bounds->y - 24)};
+    request.width = roundHalfUp(bounds->width + 48);
+    request.height = roundHalfUp(bounds->height + 48);
+    request.timestamp = ctx.now;
+    auto frame = createNode(request);
     if (!frame)
         return {s, std::nullopt};
     State next = clearSelection(s, boardId);
     next = withList(next, boardId, nodesOf(next, boardId).insert(0, withSelected(*frame, true)));
     next.focusNodeId.reset();
-    return {next, spec.id};
+    return {next, request.id};
 }
 
 } // namespace pinora

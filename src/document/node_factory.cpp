@@ -52,24 +52,24 @@ TodoItem newTodoItem(const QString& text)
     return TodoItem{newId(), text, false};
 }
 
-std::expected<NodePtr, QString> createNode(const NewNode& spec)
+std::expected<NodePtr, QString> createNode(const NewNode& request)
 {
-    NodeData data = defaultData(spec.type);
-    switch (spec.type) {
+    NodeData data = defaultData(request.type);
+    switch (request.type) {
     case NodeType::board:
-        if (!spec.boardId)
+        if (!request.boardId)
             return std::unexpected(QStringLiteral("A board card needs the id of the board it opens"));
-        data = BoardData{*spec.boardId};
+        data = BoardData{*request.boardId};
         break;
     case NodeType::column:
-        if (!spec.boardId)
+        if (!request.boardId)
             return std::unexpected(QStringLiteral("A column card needs the id of the board it shows"));
-        data = ColumnData{*spec.boardId, std::nullopt};
+        data = ColumnData{*request.boardId, std::nullopt};
         break;
     case NodeType::todo: {
         TodoData todo;
-        if (spec.data && spec.data->items && !spec.data->items->empty())
-            todo.items = *spec.data->items;
+        if (request.data && request.data->items && !request.data->items->empty())
+            todo.items = *request.data->items;
         else
             todo.items = {newTodoItem()};
         data = todo;
@@ -77,25 +77,25 @@ std::expected<NodePtr, QString> createNode(const NewNode& spec)
     }
     case NodeType::drawing: {
         DrawingData drawing;
-        drawing.naturalWidth = spec.width;
-        drawing.naturalHeight = spec.height.value_or(spec.width);
-        data = spec.data ? applyPatch(drawing, *spec.data) : NodeData(drawing);
+        drawing.naturalWidth = request.width;
+        drawing.naturalHeight = request.height.value_or(request.width);
+        data = request.data ? applyPatch(drawing, *request.data) : NodeData(drawing);
         break;
     }
     default:
-        if (spec.data)
-            data = applyPatch(data, *spec.data);
+        if (request.data)
+            data = applyPatch(data, *request.data);
         break;
     }
 
     auto node = std::make_shared<Node>();
-    node->id = spec.id;
-    node->type = spec.type;
-    node->position = spec.position;
-    node->width = spec.width;
-    node->height = spec.height;
-    node->createdAt = spec.timestamp;
-    node->updatedAt = spec.timestamp;
+    node->id = request.id;
+    node->type = request.type;
+    node->position = request.position;
+    node->width = request.width;
+    node->height = request.height;
+    node->createdAt = request.timestamp;
+    node->updatedAt = request.timestamp;
     node->data = std::make_shared<const NodeData>(std::move(data));
     return NodePtr(std::move(node));
 }

@@ -31,7 +31,7 @@ struct NewNode {
 
 // Makes a card with its kind's defaults under the given data. Fails only for a board or
 // column card without the id of its board. Never selects the card.
-std::expected<NodePtr, QString> createNode(const NewNode& spec);
+std::expected<NodePtr, QString> createNode(const NewNode& request);
 
 TodoItem newTodoItem(const QString& text = {});
 

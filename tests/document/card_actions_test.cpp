@@ -198,9 +198,9 @@ TEST_F(CardActions, DeletingACardThatPointsAtTheRootKeepsTheRoot)
     const QString card = add(NodeType::board);
     const QString child = childBoard(card);
     State damaged = s();
-    NewNode spec{NodeType::board, QStringLiteral("loop"), {}, 220, 112, home, t0(), {}};
+    NewNode request{NodeType::board, QStringLiteral("loop"), {}, 220, 112, home, t0(), {}};
     damaged.nodesByBoard =
-        damaged.nodesByBoard.set(child, nodesOf(damaged, child).pushBack(*createNode(spec)));
+        damaged.nodesByBoard.set(child, nodesOf(damaged, child).pushBack(*createNode(request)));
     store.replaceState(damaged);
     store.deleteNodes(home, {card});
     EXPECT_TRUE(s().boards.contains(home));

@@ -14,8 +14,8 @@ namespace {
 NodePtr make(NodeType type, double width, std::optional<double> height, std::optional<DataPatch> data = {},
              std::optional<QString> boardId = {})
 {
-    NewNode spec{type, QStringLiteral("n1"), {10, 20}, width, height, boardId, QStringLiteral("T"), data};
-    auto made = createNode(spec);
+    NewNode request{type, QStringLiteral("n1"), {10, 20}, width, height, boardId, QStringLiteral("T"), data};
+    auto made = createNode(request);
     EXPECT_TRUE(made.has_value());
     return made.value_or(nullptr);
 }
@@ -83,15 +83,15 @@ TEST(CreateNode, DrawingNaturalSizeFollowsTheCard)
 
 TEST(CreateNode, BoardAndColumnCardsNeedTheirBoard)
 {
-    NewNode spec{NodeType::board, QStringLiteral("n"), {}, 220, 112, std::nullopt, QStringLiteral("T"), {}};
-    EXPECT_EQ(createNode(spec).error(), QStringLiteral("A board card needs the id of the board it opens"));
-    spec.type = NodeType::column;
-    EXPECT_EQ(createNode(spec).error(), QStringLiteral("A column card needs the id of the board it shows"));
-    spec.boardId = QStringLiteral("b");
+    NewNode request{NodeType::board, QStringLiteral("n"), {}, 220, 112, std::nullopt, QStringLiteral("T"), {}};
+    EXPECT_EQ(createNode(request).error(), QStringLiteral("A board card needs the id of the board it opens"));
+    request.type = NodeType::column;
+    EXPECT_EQ(createNode(request).error(), QStringLiteral("A column card needs the id of the board it shows"));
+    request.boardId = QStringLiteral("b");
     DataPatch other;
     other.collapsed = true;
-    spec.data = other;
-    EXPECT_EQ(*createNode(spec).value()->dataAs<ColumnData>(),
+    request.data = other;
+    EXPECT_EQ(*createNode(request).value()->dataAs<ColumnData>(),
               (ColumnData{QStringLiteral("b"), std::nullopt}));
 }
 
