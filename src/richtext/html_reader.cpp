@@ -265,7 +265,7 @@ private:
                 blocks.push_back(std::move(list));
                 sink.implicitList = int(blocks.size()) - 1;
             }
-            c.containers += 1;
+            c.containers += 2; // the list made here and the item
             BlockNode item = readItem(node, c);
             blocks[sink.implicitList].children.push_back(std::move(item));
             return;

@@ -1,6 +1,7 @@
 #include "richtext/stored_html.h"
 
 #include "richtext/html_reader.h"
+#include "richtext/stored_form_reader.h"
 #include "richtext/stored_html_writer.h"
 #include "richtext_test_util.h"
 
@@ -21,6 +22,7 @@ void expectNormalized(const Case& c, QString (*normalize)(const QString&), bool 
     const QString out = normalize(in);
     EXPECT_EQ(out, QString::fromUtf8(c.expected)) << "input: " << c.input;
     EXPECT_TRUE(out.isEmpty() || test::isStoredHtml(out, title)) << "input: " << c.input;
+    EXPECT_TRUE(readStoredForm(out, title ? RichTextSchema::Title : RichTextSchema::Note)) << "input: " << c.input;
     // The stored form reads back as itself: restore may normalise any number of times.
     EXPECT_EQ(normalize(out), out) << "input: " << c.input;
 }
@@ -189,6 +191,7 @@ TEST(NormalizeNoteHtml, PathologicalNestingStaysBoundedAndKeepsText)
     struct Pattern {
         const char* open;
         const char* close;
+        const char* prefix = "";
     };
     const Pattern patterns[] = {
         {"<div>", "</div>"},
@@ -201,12 +204,14 @@ TEST(NormalizeNoteHtml, PathologicalNestingStaysBoundedAndKeepsText)
         {"<table><tr><td>", ""},
         {"<p><b id=1><i id=2><u id=3>", "</p>"},
         {"<li><ul>", ""},
+        {"<ul><li>", "", "<blockquote><li>"},
+        {"<li><div><li>", ""},
         {"<div></p>", ""},
         {"<a>", ""},
     };
     const int depth = 50000;
     for (const auto& p : patterns) {
-        QString html;
+        QString html = QLatin1StringView(p.prefix);
         for (int i = 0; i < depth; ++i)
             html += QLatin1StringView(p.open);
         html += QLatin1StringView("END");
@@ -215,6 +220,8 @@ TEST(NormalizeNoteHtml, PathologicalNestingStaysBoundedAndKeepsText)
         for (bool title : {false, true}) {
             const QString out = title ? normalizeTitleHtml(html) : normalizeNoteHtml(html);
             EXPECT_TRUE(test::isStoredHtml(out, title)) << p.open;
+            // Exactly stored form: this includes the bound on nesting.
+            EXPECT_TRUE(readStoredForm(out, title ? RichTextSchema::Title : RichTextSchema::Note)) << p.open;
             EXPECT_TRUE(out.contains("END")) << p.open;
             EXPECT_LT(out.size(), html.size() * 4) << p.open;
             EXPECT_EQ(title ? normalizeTitleHtml(out) : normalizeNoteHtml(out), out) << p.open;
