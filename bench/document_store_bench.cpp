@@ -102,12 +102,11 @@ void BM_DragStep(benchmark::State& bm)
     double offset = 0;
     std::vector<NodeChange> changes;
     for (auto _ : bm) {
-        bm.PauseTiming();
+        // Building the change list is part of the step: the canvas does it per pointer move.
         offset += 1;
         changes.clear();
         for (int i = 0; i < dragged.size(); ++i)
             changes.push_back(NodeChange::move(dragged[i], {offset + i * 10, offset}, true));
-        bm.ResumeTiming();
         store.applyNodeChanges(doc.bigBoardId, changes);
     }
     store.endGesture();
