@@ -350,3 +350,44 @@ TEST_F(CardActions, CardStyleCopiesAndPastesByKind)
     EXPECT_EQ((*s().boards.find(childBoard(boardB)))->color, QStringLiteral("#a97cf6"));
     EXPECT_FALSE(store.cardStyleOf(home, add(NodeType::image)).has_value());
 }
+
+TEST_F(CardActions, BoxEditsStampTheCardOnlyWhenSomethingMoves)
+{
+    const QString image = add(NodeType::image);
+    ctx.tick(QStringLiteral("2024-03-05T13:00:00.000Z"));
+    store.updateNodePosition(home, image, {10.5, -3.5});
+    EXPECT_EQ(node(image)->position, (Point{11, -3}));
+    EXPECT_EQ(node(image)->updatedAt, QStringLiteral("2024-03-05T13:00:00.000Z"));
+    const NodePtr placed = node(image);
+    store.updateNodePosition(home, image, {11, -3});
+    EXPECT_EQ(node(image), placed);
+
+    store.cropImage(home, image, {0.1, 0.2, 0.5, 0.5}, {1, 2, 160, 100});
+    NodePtr n = node(image);
+    EXPECT_EQ(n->dataAs<ImageData>()->crop, (Crop{0.1, 0.2, 0.5, 0.5}));
+    EXPECT_EQ(cardBox(*n), (Rect{1, 2, 160, 100}));
+
+    store.resizeNode(home, image, {.width = std::optional<double>(), .height = std::nullopt, .position = {}});
+    n = node(image);
+    EXPECT_FALSE(n->width.has_value()) << "an empty inner value removes the size";
+    EXPECT_EQ(n->height, 100);
+}
+
+TEST_F(CardActions, CanvasCanAddAndReplaceCards)
+{
+    const QString a = add(NodeType::text);
+    auto replacement = std::make_shared<Node>(*node(a));
+    replacement->position = {500, 500};
+    auto extra = std::make_shared<Node>(*node(a));
+    extra->id = QStringLiteral("extra");
+    NodeChange replace;
+    replace.kind = NodeChange::Kind::replace;
+    replace.item = replacement;
+    NodeChange insert;
+    insert.kind = NodeChange::Kind::add;
+    insert.item = extra;
+    insert.index = 0;
+    store.applyNodeChanges(home, {replace, insert});
+    EXPECT_EQ(idsOf(cards()), (QStringList{QStringLiteral("extra"), a}));
+    EXPECT_EQ(node(a), NodePtr(replacement));
+}
