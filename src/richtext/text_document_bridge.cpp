@@ -15,7 +15,9 @@ namespace pinora {
 
 namespace {
 
-QTextCharFormat charFormatFor(TextMarks marks)
+} // namespace
+
+QTextCharFormat charFormatForMarks(TextMarks marks)
 {
     QTextCharFormat f;
     if (marks & mark::Bold)
@@ -29,7 +31,7 @@ QTextCharFormat charFormatFor(TextMarks marks)
     return f;
 }
 
-TextMarks marksOf(const QTextCharFormat& f)
+TextMarks textMarksOf(const QTextCharFormat& f)
 {
     TextMarks m = 0;
     if (f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold)
@@ -42,6 +44,8 @@ TextMarks marksOf(const QTextCharFormat& f)
         m |= mark::Strike;
     return m;
 }
+
+namespace {
 
 QTextListFormat::Style listStyleFor(const BlockNode& list)
 {
@@ -156,9 +160,9 @@ private:
         }
         for (const auto& i : b.inlines) {
             if (i.kind == InlineNode::Kind::HardBreak)
-                m_cursor.insertText(QString(QChar::LineSeparator), charFormatFor(i.marks));
+                m_cursor.insertText(QString(QChar::LineSeparator), charFormatForMarks(i.marks));
             else
-                m_cursor.insertText(i.text, charFormatFor(i.marks));
+                m_cursor.insertText(i.text, charFormatForMarks(i.marks));
         }
     }
 
@@ -312,7 +316,7 @@ private:
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const TextMarks marks = marksOf(fragment.charFormat()) & m_allowed;
+            const TextMarks marks = textMarksOf(fragment.charFormat()) & m_allowed;
             const QString text = fragment.text();
             qsizetype from = 0;
             for (qsizetype k = 0; k <= text.size(); ++k) {

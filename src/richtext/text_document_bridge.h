@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextFormat>
 
+class QTextCharFormat;
 class QTextDocument;
 
 namespace pinora {
@@ -23,6 +24,10 @@ namespace pinora {
 // Reading back ignores whatever the schema does not hold. Loading a document and reading it
 // back gives the same document, so the stored HTML survives an editing session unchanged.
 inline constexpr int kContainerPathProperty = QTextFormat::UserProperty + 0x5100;
+
+// The marks a character format stands for, and the format that shows marks.
+TextMarks textMarksOf(const QTextCharFormat& format);
+QTextCharFormat charFormatForMarks(TextMarks marks);
 
 // Replaces the content of target with doc.
 void loadTextDocument(QTextDocument& target, const RichTextDocument& doc);

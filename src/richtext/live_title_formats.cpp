@@ -1,0 +1,114 @@
+#include "richtext/live_title_formats.h"
+
+#include "richtext/text_document_bridge.h"
+
+#include <QFont>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace pinora {
+
+namespace {
+
+TextMarks markOf(TitleFormat f)
+{
+    switch (f) {
+    case TitleFormat::Bold:
+        return mark::Bold;
+    case TitleFormat::Italic:
+        return mark::Italic;
+    case TitleFormat::Underline:
+        return mark::Underline;
+    default:
+        return 0;
+    }
+}
+
+// A format that switches one mark on or off when merged.
+QTextCharFormat markModifier(TextMarks m, bool on)
+{
+    QTextCharFormat f;
+    if (m == mark::Bold)
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    else if (m == mark::Italic)
+        f.setFontItalic(on);
+    else if (m == mark::Underline)
+        f.setFontUnderline(on);
+    return f;
+}
+
+// Gives the editor's blocks the structure of doc, whose text is the editor's text.
+bool restructure(QTextDocument& editor, const RichTextDocument& doc)
+{
+    QTextDocument shaped;
+    loadTextDocument(shaped, doc);
+    if (shaped.blockCount() != editor.blockCount() || shaped.toPlainText() != editor.toPlainText())
+        return false;
+    QTextCursor edit(&editor);
+    edit.beginEditBlock();
+    std::unordered_map<const QTextList*, QTextList*> lists;
+    QTextBlock target = editor.begin();
+    for (QTextBlock source = shaped.begin(); source.isValid(); source = source.next(), target = target.next()) {
+        QTextBlockFormat format = source.blockFormat();
+        format.clearProperty(QTextFormat::ObjectIndex);
+        QTextCursor c(target);
+        c.setBlockFormat(format);
+        if (const QTextList* list = source.textList()) {
+            QTextList*& mapped = lists[list];
+            if (!mapped)
+                mapped = c.createList(list->format());
+            else
+                mapped->add(target);
+        }
+    }
+    edit.endEditBlock();
+    return true;
+}
+
+} // namespace
+
+std::vector<TitleFormat> activeTitleFormats(const QTextCursor& caret)
+{
+    if (!caret.document())
+        return {};
+    return activeTitleFormats(readTextDocument(*caret.document(), RichTextSchema::Title),
+                              textMarksOf(caret.charFormat()));
+}
+
+void toggleWholeTitleFormat(QTextCursor& caret, TitleFormat format)
+{
+    QTextDocument* editor = caret.document();
+    if (!editor)
+        return;
+    RichTextDocument doc = readTextDocument(*editor, RichTextSchema::Title);
+    if (const TextMarks m = markOf(format)) {
+        if (!hasText(doc)) {
+            caret.mergeCharFormat(markModifier(m, !(textMarksOf(caret.charFormat()) & m)));
+            return;
+        }
+        const auto active = activeTitleFormats(doc);
+        const bool on = std::find(active.begin(), active.end(), format) == active.end();
+        QTextCursor all(editor);
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(markModifier(m, on));
+        return;
+    }
+    toggleWholeTitleFormat(doc, format);
+    if (!restructure(*editor, doc)) {
+        // Text the schema reads differently (objects, stray separators): load it afresh and
+        // keep the caret within the new text.
+        const int anchor = caret.anchor();
+        const int position = caret.position();
+        loadTextDocument(*editor, doc);
+        const int last = editor->characterCount() - 1;
+        caret.setPosition(std::min(anchor, last));
+        caret.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    }
+}
+
+} // namespace pinora
