@@ -31,10 +31,10 @@ inline QByteArray deflateRaw(const QByteArray& data, int level = 9)
 
 struct RawEntry {
     QByteArray name;
-    QByteArray stored;   // the bytes as they sit in the archive
+    QByteArray stored; // the bytes as they sit in the archive
     quint16 method = 0;
     quint32 crc = 0;
-    quint32 size = 0;    // uncompressed size in the central directory
+    quint32 size = 0; // uncompressed size in the central directory
     QByteArray localExtra;
     QByteArray centralExtra;
 

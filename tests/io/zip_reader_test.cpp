@@ -1,7 +1,7 @@
+#include "common/test_util.h"
 #include "io/zip/entry_path.h"
 #include "io/zip/zip_reader.h"
 #include "io/zip/zip_writer.h"
-#include "common/test_util.h"
 #include "zip_fixture.h"
 
 #include <QBuffer>
@@ -19,7 +19,10 @@ using pinora::test::setField;
 
 namespace {
 
-QString damaged(const char* name) { return QStringLiteral("Damaged ZIP entry: ") + QString::fromUtf8(name); }
+QString damaged(const char* name)
+{
+    return QStringLiteral("Damaged ZIP entry: ") + QString::fromUtf8(name);
+}
 
 // Counts the bytes the reader asks for.
 class CountingSource : public ZipSource {
@@ -38,7 +41,11 @@ private:
     std::shared_ptr<const ZipSource> m_inner;
 };
 
-QByteArray twoEntries() { return *writeZip({{QStringLiteral("a.txt"), QByteArray("alpha")}, {QStringLiteral("b.txt"), QByteArray("beta")}}); }
+QByteArray twoEntries()
+{
+    return *writeZip(
+        {{QStringLiteral("a.txt"), QByteArray("alpha")}, {QStringLiteral("b.txt"), QByteArray("beta")}});
+}
 
 } // namespace
 

@@ -1,8 +1,8 @@
+#include "common/test_util.h"
 #include "io/zip/dos_time.h"
 #include "io/zip/zip_file_writer.h"
 #include "io/zip/zip_reader.h"
 #include "io/zip/zip_writer.h"
-#include "common/test_util.h"
 #include "zip_fixture.h"
 
 #include <QBuffer>
@@ -47,7 +47,10 @@ protected:
 // A source that claims `size` bytes and fails after handing out `failAfter` of them.
 class FakeSource : public QIODevice {
 public:
-    FakeSource(qint64 size, qint64 failAfter) : m_size(size), m_failAfter(failAfter) { open(QIODevice::ReadOnly); }
+    FakeSource(qint64 size, qint64 failAfter) : m_size(size), m_failAfter(failAfter)
+    {
+        open(QIODevice::ReadOnly);
+    }
     qint64 size() const override { return m_size; }
 
 protected:
@@ -68,7 +71,10 @@ private:
     qint64 m_failAfter;
 };
 
-QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
 
 } // namespace
 
@@ -98,24 +104,42 @@ TEST(ZipWriter, RecordsFollowTheLayout)
     const qsizetype central = 36;
     const qsizetype end = central + 49;
     const Field fields[] = {
-        {"local signature", 0, 4, 0x04034B50},   {"local version needed", 4, 2, 20},
-        {"local flags", 6, 2, 0x0800},           {"local method", 8, 2, 0},
-        {"local time", 10, 2, 0x70EF},           {"local date", 12, 2, 0x5869},
-        {"local crc", 14, 4, 0x352441C2},        {"local compressed", 18, 4, 3},
-        {"local size", 22, 4, 3},                {"local name length", 26, 2, 3},
-        {"local extra", 28, 2, 0},               {"central signature", central, 4, 0x02014B50},
-        {"made by", central + 4, 2, 20},         {"central version", central + 6, 2, 20},
-        {"central flags", central + 8, 2, 0x0800}, {"central method", central + 10, 2, 0},
-        {"central time", central + 12, 2, 0x70EF}, {"central date", central + 14, 2, 0x5869},
-        {"central crc", central + 16, 4, 0x352441C2}, {"central compressed", central + 20, 4, 3},
-        {"central size", central + 24, 4, 3},    {"central name length", central + 28, 2, 3},
-        {"central extra", central + 30, 2, 0},   {"comment length", central + 32, 2, 0},
-        {"disk start", central + 34, 2, 0},      {"internal attributes", central + 36, 2, 0},
-        {"external attributes", central + 38, 4, 0}, {"local offset", central + 42, 4, 0},
-        {"end signature", end, 4, 0x06054B50},   {"this disk", end + 4, 2, 0},
-        {"directory disk", end + 6, 2, 0},       {"entries here", end + 8, 2, 1},
-        {"total entries", end + 10, 2, 1},       {"directory size", end + 12, 4, 49},
-        {"directory offset", end + 16, 4, 36},   {"archive comment", end + 20, 2, 0},
+        {"local signature", 0, 4, 0x04034B50},
+        {"local version needed", 4, 2, 20},
+        {"local flags", 6, 2, 0x0800},
+        {"local method", 8, 2, 0},
+        {"local time", 10, 2, 0x70EF},
+        {"local date", 12, 2, 0x5869},
+        {"local crc", 14, 4, 0x352441C2},
+        {"local compressed", 18, 4, 3},
+        {"local size", 22, 4, 3},
+        {"local name length", 26, 2, 3},
+        {"local extra", 28, 2, 0},
+        {"central signature", central, 4, 0x02014B50},
+        {"made by", central + 4, 2, 20},
+        {"central version", central + 6, 2, 20},
+        {"central flags", central + 8, 2, 0x0800},
+        {"central method", central + 10, 2, 0},
+        {"central time", central + 12, 2, 0x70EF},
+        {"central date", central + 14, 2, 0x5869},
+        {"central crc", central + 16, 4, 0x352441C2},
+        {"central compressed", central + 20, 4, 3},
+        {"central size", central + 24, 4, 3},
+        {"central name length", central + 28, 2, 3},
+        {"central extra", central + 30, 2, 0},
+        {"comment length", central + 32, 2, 0},
+        {"disk start", central + 34, 2, 0},
+        {"internal attributes", central + 36, 2, 0},
+        {"external attributes", central + 38, 4, 0},
+        {"local offset", central + 42, 4, 0},
+        {"end signature", end, 4, 0x06054B50},
+        {"this disk", end + 4, 2, 0},
+        {"directory disk", end + 6, 2, 0},
+        {"entries here", end + 8, 2, 1},
+        {"total entries", end + 10, 2, 1},
+        {"directory size", end + 12, 4, 49},
+        {"directory offset", end + 16, 4, 36},
+        {"archive comment", end + 20, 2, 0},
     };
     for (const auto& f : fields)
         EXPECT_EQ(field(zip, f.at, f.width), f.value) << f.what;
@@ -177,7 +201,8 @@ TEST(ZipWriter, StreamingGivesTheSameBytes)
 {
     const QByteArray big = randomBytes(3 * 1024 * 1024 + 123, 11); // several copy pieces
     const QByteArray small = "tiny";
-    auto expected = writeZip({{QStringLiteral("big.bin"), big}, {QStringLiteral("small.txt"), small}}, march9);
+    auto expected =
+        writeZip({{QStringLiteral("big.bin"), big}, {QStringLiteral("small.txt"), small}}, march9);
     ASSERT_TRUE(expected);
 
     const auto addAll = [&](ZipWriter& writer) {
@@ -269,9 +294,9 @@ TEST(ZipFileWriter, ReplacesTheTargetOnlyWhenComplete)
         EXPECT_EQ(test::readFile(target), "previous backup");
         ASSERT_TRUE(writer.commit());
     }
-    auto expected = writeZip({{QStringLiteral("manifest.json"), QByteArray("{}")},
-                              {QStringLiteral("assets/a.png"), asset}},
-                             march9);
+    auto expected = writeZip(
+        {{QStringLiteral("manifest.json"), QByteArray("{}")}, {QStringLiteral("assets/a.png"), asset}},
+        march9);
     EXPECT_EQ(test::readFile(target), *expected);
     EXPECT_EQ(filesIn(dir.path()), QStringList({"asset.png", "backup.zip"}));
 }
@@ -299,7 +324,9 @@ TEST(ZipFileWriter, FailureLeavesNoPartialFile)
          [](ZipFileWriter& w) { return w.addEntry(QString(0x10000, u'n'), QByteArrayView("x")); },
          QStringLiteral("Backup too large for a plain ZIP")},
         {"abandoned", dir.filePath("abandoned.zip"),
-         [](ZipFileWriter&) -> std::expected<void, QString> { return std::unexpected(QStringLiteral("given up")); },
+         [](ZipFileWriter&) -> std::expected<void, QString> {
+             return std::unexpected(QStringLiteral("given up"));
+         },
          QStringLiteral("given up")},
     };
     for (const auto& c : cases) {

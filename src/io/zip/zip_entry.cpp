@@ -39,7 +39,8 @@ struct InflateStream {
 std::expected<QByteArray, QString> ZipEntry::read() const
 {
     QByteArray bytes;
-    const std::uint64_t expected = m_record.method == methodDeflated ? m_record.size : m_record.compressedSize;
+    const std::uint64_t expected =
+        m_record.method == methodDeflated ? m_record.size : m_record.compressedSize;
     // A lying directory cannot make us reserve more than the archive could deliver.
     if (expected <= static_cast<std::uint64_t>(m_source->size()) * maxDeflateRatio + ratioSlack)
         bytes.reserve(static_cast<qsizetype>(expected));
@@ -118,7 +119,8 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
     if (!stream.ready)
         return damaged();
     z_stream& z = stream.z;
-    QByteArray in(std::min<qint64>(pieceSize, std::max<qint64>(1, m_record.compressedSize)), Qt::Uninitialized);
+    QByteArray in(std::min<qint64>(pieceSize, std::max<qint64>(1, m_record.compressedSize)),
+                  Qt::Uninitialized);
     QByteArray out(pieceSize, Qt::Uninitialized);
     qint64 at = dataStart;
     qint64 left = m_record.compressedSize;

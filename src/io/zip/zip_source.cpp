@@ -73,7 +73,8 @@ std::expected<std::shared_ptr<const ZipSource>, QString> ZipSource::openFile(con
 {
     auto source = std::make_shared<FileSource>(path);
     if (!source->open())
-        return std::unexpected(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + source->errorString());
+        return std::unexpected(QStringLiteral("Could not read ") + path + QStringLiteral(": ") +
+                               source->errorString());
     return source;
 }
 

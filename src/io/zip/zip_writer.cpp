@@ -118,7 +118,8 @@ std::expected<QByteArray, QString> ZipWriter::checkNewEntry(const QString& name,
     if (m_finished)
         return std::unexpected(QStringLiteral("The archive is already finished"));
     QByteArray encoded = name.toUtf8();
-    if (encoded.size() > 0xFFFF || m_central.size() >= maxEntries || knownSize > maxValue || m_offset > maxValue) {
+    if (encoded.size() > 0xFFFF || m_central.size() >= maxEntries || knownSize > maxValue ||
+        m_offset > maxValue) {
         m_failure = zip_errors::tooLarge();
         return std::unexpected(*m_failure);
     }
@@ -144,7 +145,8 @@ std::expected<void, QString> ZipWriter::addEntry(const QString& name, QByteArray
 std::expected<void, QString> ZipWriter::addEntry(const QString& name, QIODevice& source)
 {
     const std::uint64_t knownSize =
-        source.isSequential() ? 0 : static_cast<std::uint64_t>(std::max<qint64>(0, source.size() - source.pos()));
+        source.isSequential() ? 0
+                              : static_cast<std::uint64_t>(std::max<qint64>(0, source.size() - source.pos()));
     auto encoded = checkNewEntry(name, knownSize);
     if (!encoded)
         return std::unexpected(encoded.error());
@@ -192,8 +194,8 @@ std::expected<void, QString> ZipWriter::addEntry(const QString& name, QIODevice&
     if (!m_out.seek(m_start + static_cast<qint64>(offset) + localCrcOffset) ||
         m_out.write(crcAndSizes(crc.value(), static_cast<std::uint32_t>(size))) != 12 || !m_out.seek(end))
         return fail(QStringLiteral("Could not write the archive: ") + m_out.errorString());
-    m_central.push_back(
-        {std::move(*encoded), crc.value(), static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(offset)});
+    m_central.push_back({std::move(*encoded), crc.value(), static_cast<std::uint32_t>(size),
+                         static_cast<std::uint32_t>(offset)});
     return {};
 }
 
@@ -219,7 +221,8 @@ std::expected<void, QString> ZipWriter::finish()
             batch.clear();
         }
     }
-    batch.append(endRecord(static_cast<std::uint16_t>(m_central.size()), static_cast<std::uint32_t>(directorySize),
+    batch.append(endRecord(static_cast<std::uint16_t>(m_central.size()),
+                           static_cast<std::uint32_t>(directorySize),
                            static_cast<std::uint32_t>(directoryOffset)));
     if (auto r = write(batch); !r)
         return r;
@@ -227,7 +230,8 @@ std::expected<void, QString> ZipWriter::finish()
     return {};
 }
 
-std::expected<QByteArray, QString> writeZip(const std::vector<ZipEntryToWrite>& entries, const QDateTime& moment)
+std::expected<QByteArray, QString> writeZip(const std::vector<ZipEntryToWrite>& entries,
+                                            const QDateTime& moment)
 {
     qint64 total = endRecordSize;
     for (const auto& e : entries)

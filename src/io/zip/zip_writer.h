@@ -66,8 +66,12 @@ struct ZipEntryToWrite {
     QString name;
     QByteArray data;
 
-    ZipEntryToWrite(QString entryName, QByteArray bytes) : name(std::move(entryName)), data(std::move(bytes)) {}
-    ZipEntryToWrite(QString entryName, const QString& text) : name(std::move(entryName)), data(text.toUtf8()) {}
+    ZipEntryToWrite(QString entryName, QByteArray bytes) : name(std::move(entryName)), data(std::move(bytes))
+    {
+    }
+    ZipEntryToWrite(QString entryName, const QString& text) : name(std::move(entryName)), data(text.toUtf8())
+    {
+    }
 };
 
 // The whole archive as bytes (typed zipMimeType), entries in the given order.
