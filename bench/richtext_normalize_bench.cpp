@@ -154,6 +154,19 @@ void BM_NormalizeNestedLists(benchmark::State& state)
 BENCHMARK(BM_NormalizeNestedLists)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// Many small constructs the parser must skip: time per construct must not grow with their number.
+void BM_NormalizeManyComments(benchmark::State& state)
+{
+    QString html = "<p>";
+    for (int i = 0; i < state.range(0); ++i)
+        html += "a<!---->";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pinora::normalizeNoteHtml(html));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NormalizeManyComments)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
 int main(int argc, char** argv)

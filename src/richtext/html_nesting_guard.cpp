@@ -170,11 +170,12 @@ private:
             if (m_in.substr(i + 2, 2) == "--") {
                 // A comment may close at once ("<!-->", "<!--->"), so the search starts inside
                 // the opening.
+                // Search "--!>" only up to the first "-->": each byte is looked at a bounded
+                // number of times however many comments there are.
                 const size_t a = m_in.find("-->", i + 2);
-                const size_t b = m_in.find("--!>", i + 2);
-                const size_t end = std::min(a == std::string_view::npos ? n : a + 3,
-                                            b == std::string_view::npos ? n : b + 4);
-                return end;
+                const size_t limit = a == std::string_view::npos ? n : a + 3;
+                const size_t b = m_in.substr(0, limit).find("--!>", i + 2);
+                return b == std::string_view::npos ? limit : std::min(limit, b + 4);
             }
             return skipPast('>', i + 2);
         }
