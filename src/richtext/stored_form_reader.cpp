@@ -34,18 +34,21 @@ private:
     {
         const bool note = m_schema == RichTextSchema::Note;
         BlockNode b;
-        if (take(QLatin1StringView("<p>"))) {
-            return readInlines(b.inlines, QLatin1StringView("</p>")) && (out.push_back(std::move(b)), true);
-        }
+        const auto keep = [&] {
+            out.push_back(std::move(b));
+            return true;
+        };
+        if (take(QLatin1StringView("<p>")))
+            return readInlines(b.inlines, QLatin1StringView("</p>")) && keep();
         if (note && (take(QLatin1StringView("<h1>")) || take(QLatin1StringView("<h2>")))) {
             b.kind = BlockNode::Kind::Heading;
             b.level = m_in[m_pos - 2] == u'1' ? 1 : 2;
             const auto close = b.level == 1 ? QLatin1StringView("</h1>") : QLatin1StringView("</h2>");
-            return readInlines(b.inlines, close) && (out.push_back(std::move(b)), true);
+            return readInlines(b.inlines, close) && keep();
         }
         if (depth + 2 <= kMaxContainerDepth && take(QLatin1StringView("<ul>"))) {
             b.kind = BlockNode::Kind::BulletList;
-            return readItems(b, QLatin1StringView("</ul>"), depth + 1) && (out.push_back(std::move(b)), true);
+            return readItems(b, QLatin1StringView("</ul>"), depth + 1) && keep();
         }
         if (depth + 2 <= kMaxContainerDepth && take(QLatin1StringView("<ol"))) {
             b.kind = BlockNode::Kind::OrderedList;
@@ -71,8 +74,7 @@ private:
                 if (!take(QLatin1StringView("\"")))
                     return false;
             }
-            return take(QLatin1StringView(">")) && readItems(b, QLatin1StringView("</ol>"), depth + 1) &&
-                   (out.push_back(std::move(b)), true);
+            return take(QLatin1StringView(">")) && readItems(b, QLatin1StringView("</ol>"), depth + 1) && keep();
         }
         if (note && depth + 1 <= kMaxContainerDepth && take(QLatin1StringView("<blockquote>"))) {
             b.kind = BlockNode::Kind::Blockquote;
@@ -80,8 +82,7 @@ private:
                 if (!readBlock(b.children, depth + 1))
                     return false;
             } while (!take(QLatin1StringView("</blockquote>")));
-            out.push_back(std::move(b));
-            return true;
+            return keep();
         }
         return false;
     }

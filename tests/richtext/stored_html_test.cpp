@@ -248,7 +248,8 @@ TEST(NormalizeNoteHtml, RepeatedFormattingIsNotAmplified)
 TEST(PlainTextToNoteHtml, LinesBecomeParagraphs)
 {
     const Case cases[] = {
-        {"  a <b\n\nc ", "<p>a &lt;b</p><p></p><p>c</p>"},
+        {"  a<b\n\nc ", "<p>a&lt;b</p><p></p><p>c</p>"},
+        {"a\n  b  \n\n\n", "<p>a</p><p>b</p>"},
         {"", ""},
         {" \n \t ", ""},
         {"x & \"y\" > z", "<p>x &amp; &quot;y&quot; &gt; z</p>"},
