@@ -381,10 +381,10 @@ State setNodesLocked(const State& s, const ActionContext& ctx, const QString& bo
                      bool locked)
 {
     return updateMany(s, boardId, ids, [&](const NodePtr& n) -> NodePtr {
-        if (n->locked == locked)
+        if (n->draggable == !locked)
             return n;
         auto copy = editNode(n);
-        copy->locked = locked;
+        copy->draggable = !locked;
         copy->updatedAt = ctx.now;
         return copy;
     });

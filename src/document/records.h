@@ -220,7 +220,7 @@ struct Node {
     QString createdAt;
     QString updatedAt;
     NodeDataPtr data;
-    bool locked = false; // saved as draggable: false
+    bool draggable = true; // false only while the card is locked; true is never written
 
     // Transient: set by the canvas while the card is shown, never saved or compared.
     bool selected = false;

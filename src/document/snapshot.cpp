@@ -12,7 +12,7 @@ bool sameForHistory(const NodePtr& a, const NodePtr& b)
         return false;
     return a->id == b->id && a->type == b->type && a->position == b->position && a->width == b->width &&
            a->height == b->height && a->createdAt == b->createdAt && a->updatedAt == b->updatedAt &&
-           a->data == b->data && a->locked == b->locked;
+           a->data == b->data && a->draggable == b->draggable;
 }
 
 bool snapshotsEqual(const Snapshot& a, const Snapshot& b)

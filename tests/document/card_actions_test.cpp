@@ -229,13 +229,13 @@ TEST_F(CardActions, LockingSetsAndRemovesTheFlag)
 {
     const QString a = add(NodeType::text), b = add(NodeType::text);
     store.setNodesLocked(home, {a}, true);
-    EXPECT_TRUE(node(a)->locked);
+    EXPECT_FALSE(node(a)->draggable);
     const NodePtr lockedA = node(a), unlockedB = node(b);
     store.setNodesLocked(home, {a, b}, true);
     EXPECT_EQ(node(a), lockedA) << "already locked: left alone";
     EXPECT_NE(node(b), unlockedB);
     store.setNodesLocked(home, {a, b}, false);
-    EXPECT_FALSE(node(a)->locked);
+    EXPECT_TRUE(node(a)->draggable);
 }
 
 TEST_F(CardActions, LinkUrlDropsThePreviewAndSameUrlIsANoop)

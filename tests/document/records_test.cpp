@@ -142,10 +142,10 @@ TEST(StripNode, DropsOnlyWhatTheCanvasAdded)
     n->dragging = true;
     n->measured = Size{1, 2};
     n->resizing = false;
-    n->locked = true;
+    n->draggable = false;
     const NodePtr stripped = stripNode(n);
     EXPECT_FALSE(hasTransientFields(*stripped));
-    EXPECT_TRUE(stripped->locked);
+    EXPECT_FALSE(stripped->draggable);
     EXPECT_TRUE(n->selected) << "the original record must not change";
     EXPECT_EQ(stripNode(stripped), stripped) << "a clean record is shared, not copied";
 }
