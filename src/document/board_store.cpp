@@ -233,6 +233,8 @@ void BoardStore::redo()
 
 void BoardStore::beginGesture()
 {
+    if (m_history.gestureOpen())
+        m_resize.forget(); // the open gesture ends here
     m_history.beginGesture(snapshotOf(m_state));
 }
 
