@@ -27,7 +27,8 @@ inline QString damagedEntry(const QString& name)
 }
 inline QString unsupportedMethod(int method, const QString& name)
 {
-    return QStringLiteral("Unsupported ZIP compression method %1 in %2").arg(method).arg(name);
+    return QStringLiteral("Unsupported ZIP compression method ") + QString::number(method) +
+           QStringLiteral(" in ") + name;
 }
 
 } // namespace pinora::zip_errors

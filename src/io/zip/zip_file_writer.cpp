@@ -1,8 +1,33 @@
 #include "io/zip/zip_file_writer.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace pinora {
+
+namespace {
+
+// The renamed entry must survive a power cut as well as the data QSaveFile already synced.
+void syncFolderOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+} // namespace
 
 ZipFileWriter::ZipFileWriter(const QString& targetPath, const QDateTime& moment)
     : m_file(targetPath), m_moment(moment)
@@ -69,6 +94,7 @@ std::expected<void, QString> ZipFileWriter::commit()
         return std::unexpected(QStringLiteral("Could not write ") + m_file.fileName() + QStringLiteral(": ") +
                                m_file.errorString());
     m_committed = true;
+    syncFolderOf(m_file.fileName());
     return {};
 }
 

@@ -154,7 +154,9 @@ std::expected<void, QString> ZipWriter::addEntry(const QString& name, QIODevice&
         return fail(QStringLiteral("Could not read ") + name + QStringLiteral(": ") + source.errorString());
     };
 
-    QByteArray chunk(copyChunk, Qt::Uninitialized);
+    if (m_chunk.isEmpty())
+        m_chunk.resize(copyChunk);
+    QByteArray& chunk = m_chunk;
     if (m_out.isSequential()) {
         QByteArray whole;
         for (;;) {

@@ -57,6 +57,7 @@ private:
     std::uint64_t m_offset = 0;
     DosTimestamp m_stamp;
     std::vector<CentralRecord> m_central;
+    QByteArray m_chunk; // one copy buffer for every streamed entry
     std::optional<QString> m_failure;
     bool m_finished = false;
 };
