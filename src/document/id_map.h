@@ -273,13 +273,11 @@ private:
             collect(c.get(), out);
     }
 
-    // Slow path for subtrees of different shape: match entries by key.
+    // Entries of two parts of the tries that hold the same hash range, matched by key.
     template <typename Same, typename F>
-    static bool diffFlat(const Node* a, const Node* b, Same& sameValue, F& f)
+    static bool diffEntries(const std::vector<const Entry*>& ea, const std::vector<const Entry*>& eb,
+                            Same& sameValue, F& f)
     {
-        std::vector<const Entry*> ea, eb;
-        collect(a, ea);
-        collect(b, eb);
         std::vector<bool> matched(eb.size(), false);
         for (const Entry* x : ea) {
             const Entry* y = nullptr;
@@ -304,30 +302,44 @@ private:
         return true;
     }
 
-    // Walks two tries side by side; f returns false to stop. Returns false when stopped.
+    template <typename Same, typename F>
+    static bool diffFlat(const Node* a, const Node* b, Same& sameValue, F& f)
+    {
+        std::vector<const Entry*> ea, eb;
+        collect(a, ea);
+        collect(b, eb);
+        return diffEntries(ea, eb, sameValue, f);
+    }
+
+    // Walks two tries side by side, slot by slot, skipping shared subtrees; f returns false to
+    // stop. Returns false when stopped.
     template <typename Same, typename F>
     static bool walkDiff(const Node* a, const Node* b, int shift, Same& sameValue, F& f)
     {
         if (a == b)
             return true;
-        if (!a || !b || shift >= kMaxShift || a->dataMap != b->dataMap || a->nodeMap != b->nodeMap)
+        if (!a || !b || shift >= kMaxShift)
             return diffFlat(a, b, sameValue, f);
-        for (size_t i = 0; i < a->entries.size(); ++i) {
-            const Entry& x = a->entries[i];
-            const Entry& y = b->entries[i];
-            if (x.hash == y.hash && x.key == y.key) {
-                if (!sameValue(x.value, y.value) && !f(x.key, &x.value, &y.value))
+        const uint32_t used = a->dataMap | a->nodeMap | b->dataMap | b->nodeMap;
+        for (uint32_t rest = used; rest; rest &= rest - 1) {
+            const uint32_t bit = rest & (~rest + 1);
+            const Node* ca = (a->nodeMap & bit) ? a->children[indexOf(a->nodeMap, bit)].get() : nullptr;
+            const Node* cb = (b->nodeMap & bit) ? b->children[indexOf(b->nodeMap, bit)].get() : nullptr;
+            if (ca && cb) {
+                if (!walkDiff(ca, cb, shift + kBits, sameValue, f))
                     return false;
-            } else {
-                if (!f(x.key, &x.value, static_cast<const V*>(nullptr)))
-                    return false;
-                if (!f(y.key, static_cast<const V*>(nullptr), &y.value))
-                    return false;
+                continue;
             }
-        }
-        for (size_t i = 0; i < a->children.size(); ++i)
-            if (!walkDiff(a->children[i].get(), b->children[i].get(), shift + kBits, sameValue, f))
+            std::vector<const Entry*> ea, eb;
+            if (a->dataMap & bit)
+                ea.push_back(&a->entries[indexOf(a->dataMap, bit)]);
+            collect(ca, ea);
+            if (b->dataMap & bit)
+                eb.push_back(&b->entries[indexOf(b->dataMap, bit)]);
+            collect(cb, eb);
+            if (!diffEntries(ea, eb, sameValue, f))
                 return false;
+        }
         return true;
     }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 using namespace pinora;
 
@@ -72,6 +73,41 @@ TEST(IdMap, DiffReportsOnlyChangedKeysAndEqualityFollowsContent)
         b.set(QStringLiteral("b7"), 7).set(QStringLiteral("b9"), 9).erase(QStringLiteral("new"));
     EXPECT_FALSE(back.sameAs(a));
     EXPECT_TRUE(IdMap<int>::equal(a, back, std::equal_to<int>()));
+}
+
+// Two versions edited apart from a shared base: the diff names exactly the keys whose values
+// differ, whatever shapes the tries took.
+TEST(IdMap, DiffMatchesReferenceForRandomEdits)
+{
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        IdMap<int> base;
+        const int size = int(rng() % 300);
+        for (int i = 0; i < size; ++i)
+            base = base.set(QStringLiteral("k%1").arg(rng() % 400), int(rng() % 5));
+        IdMap<int> a = base, b = base;
+        for (int e = 0; e < int(rng() % 20); ++e) {
+            IdMap<int>& m = rng() % 2 ? a : b;
+            const QString key = QStringLiteral("k%1").arg(rng() % 400);
+            m = rng() % 3 == 0 ? m.erase(key) : m.set(key, int(rng() % 5));
+        }
+        const auto ra = contents(a), rb = contents(b);
+        std::set<QString> expected;
+        for (const auto& [k, v] : ra)
+            if (!rb.count(k) || rb.at(k) != v)
+                expected.insert(k);
+        for (const auto& [k, v] : rb)
+            if (!ra.count(k))
+                expected.insert(k);
+        std::set<QString> seen;
+        IdMap<int>::diff(a, b, std::equal_to<int>(), [&](const QString& k, const int* x, const int* y) {
+            EXPECT_EQ(x != nullptr, ra.count(k) == 1);
+            EXPECT_EQ(y != nullptr, rb.count(k) == 1);
+            EXPECT_TRUE(seen.insert(k).second) << "reported twice";
+        });
+        EXPECT_EQ(seen, expected) << "round " << round;
+        EXPECT_EQ(IdMap<int>::equal(a, b, std::equal_to<int>()), expected.empty());
+    }
 }
 
 TEST(PersistentList, MatchesReferenceAcrossVersions)
