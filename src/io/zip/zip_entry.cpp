@@ -23,6 +23,8 @@ constexpr qint64 pieceSize = 256 * 1024;
 constexpr std::uint64_t maxDeflateRatio = 1032;
 constexpr std::uint64_t ratioSlack = 1024;
 
+constexpr std::uint64_t maxReservation = 64 * 1024 * 1024;
+
 struct InflateStream {
     z_stream z{};
     bool ready = false;
@@ -39,11 +41,10 @@ struct InflateStream {
 std::expected<QByteArray, QString> ZipEntry::read() const
 {
     QByteArray bytes;
+    // The directory's word is only a hint until the bytes prove it, so it reserves a little.
     const std::uint64_t expected =
         m_record.method == methodDeflated ? m_record.size : m_record.compressedSize;
-    // A lying directory cannot make us reserve more than the archive could deliver.
-    if (expected <= static_cast<std::uint64_t>(m_source->size()) * maxDeflateRatio + ratioSlack)
-        bytes.reserve(static_cast<qsizetype>(expected));
+    bytes.reserve(static_cast<qsizetype>(std::min<std::uint64_t>(expected, maxReservation)));
     auto r = readPieces([&](QByteArrayView piece) -> std::expected<void, QString> {
         bytes.append(piece);
         return {};

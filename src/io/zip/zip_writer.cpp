@@ -161,8 +161,9 @@ std::expected<void, QString> ZipWriter::addEntry(const QString& name, QIODevice&
         QByteArray whole;
         for (;;) {
             const qint64 n = readPiece(source, chunk);
-            if (n < 0)
-                return readError();
+            if (n < 0) // nothing is written yet, so the archive stays good
+                return std::unexpected(QStringLiteral("Could not read ") + name + QStringLiteral(": ") +
+                                       source.errorString());
             if (n == 0)
                 break;
             if (static_cast<std::uint64_t>(whole.size() + n) > maxValue)

@@ -22,17 +22,21 @@ inline constexpr const char* zipMimeType = "application/zip";
 // memory can be produced: every entry is stored (uncompressed) with a UTF-8 name, one
 // timestamp for all, no extra fields, comments, data descriptors or ZIP64 records.
 //
-// The archive starts at the device's position when the writer is made. After any failure
-// the writer stays failed and the bytes on the device are not a valid archive; callers
-// writing to a file discard it (ZipFileWriter does).
+// The archive starts at the device's position when the writer is made. Once bytes of an
+// entry have gone out, any failure leaves the writer failed and the device without a valid
+// archive; callers writing to a file discard it (ZipFileWriter does). Every limit of a plain
+// archive fails with "Backup too large for a plain ZIP": names over 65,535 bytes, more than
+// 65,534 entries, entries, offsets or a directory of 0xFFFFFFFF bytes or more (readers take
+// the all-ones values as ZIP64 markers).
 class ZipWriter {
 public:
     explicit ZipWriter(QIODevice& out, const QDateTime& moment = QDateTime::currentDateTime());
 
     std::expected<void, QString> addEntry(const QString& name, QByteArrayView data);
     // Copies `source` from its position to its end in bounded pieces. A seekable output gets
-    // the CRC and sizes filled into the local header afterwards; a sequential one needs the
-    // entry in memory first.
+    // the CRC and sizes filled into the local header afterwards (the same bytes as for data
+    // in memory); a sequential one needs the entry in memory first, and then a source that
+    // fails to read is reported without harming the archive.
     std::expected<void, QString> addEntry(const QString& name, QIODevice& source);
     // Writes the central directory and the end record.
     std::expected<void, QString> finish();
