@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace pinora;
 using pinora::test::craftZip;
@@ -256,6 +257,42 @@ TEST(ZipReader, FileArchiveStreamsEntriesLater)
     auto missing = readZipFile(dir.filePath("missing.zip"));
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().startsWith(QStringLiteral("Could not read ")));
+}
+
+// Restores read entries on pool threads; the shared file must hand each its own bytes.
+TEST(ZipReader, EntriesOfOneFileReadInParallel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.zip");
+    std::vector<RawEntry> raw;
+    std::vector<QByteArray> contents;
+    for (int i = 0; i < 64; ++i) {
+        // Small entries: many short reads give other threads many chances to move the file.
+        contents.push_back(QByteArray(2'000 + i * 50, static_cast<char>('a' + i % 26)) +
+                           QByteArray::number(i));
+        const QByteArray name = "entry" + QByteArray::number(i);
+        raw.push_back(i % 2 ? RawEntry::deflated(name, contents.back())
+                            : RawEntry::stored_(name, contents.back()));
+    }
+    test::writeFile(path, craftZip(raw));
+    auto entries = readZipFile(path);
+    ASSERT_TRUE(entries);
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t k = 0; k < contents.size(); ++k) {
+                    const size_t i = (k + t) % contents.size();
+                    auto bytes = (*entries)[i].read();
+                    if (!bytes || *bytes != contents[i])
+                        ++mismatches;
+                }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(ZipEntryPath, OnlyPathsThatStayInside)

@@ -233,6 +233,24 @@ TEST(ZipWriter, StreamingGivesTheSameBytes)
     EXPECT_EQ(pipe.bytes, *expected);
 }
 
+// On a pipe an entry is gathered before a byte of it goes out, so a source that fails costs
+// only that entry.
+TEST(ZipWriter, FailingSourceOnAPipeCostsOnlyItsEntry)
+{
+    SequentialSink pipe;
+    ZipWriter writer(pipe, march9);
+    ASSERT_TRUE(writer.addEntry(QStringLiteral("a.txt"), QByteArrayView("alpha")));
+    FakeSource broken(4096, 1000);
+    auto r = writer.addEntry(QStringLiteral("broken.bin"), broken);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), QStringLiteral("Could not read broken.bin: disk on fire"));
+    ASSERT_TRUE(writer.addEntry(QStringLiteral("b.txt"), QByteArrayView("beta")));
+    ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(pipe.bytes, *writeZip({{QStringLiteral("a.txt"), QByteArray("alpha")},
+                                     {QStringLiteral("b.txt"), QByteArray("beta")}},
+                                    march9));
+}
+
 TEST(ZipWriter, RefusesWhatAPlainZipCannotHold)
 {
     const QString tooLarge = QStringLiteral("Backup too large for a plain ZIP");
