@@ -164,6 +164,26 @@ TEST(ZipReader, EntryDamageShowsWhenTheEntryIsRead)
     EXPECT_EQ(*(*entries)[8].read(), "also fine");
 }
 
+// Highly compressible data ends its input long before its output: the last pieces come out
+// of the inflater with no input left, whatever their size against the output buffer.
+TEST(ZipReader, InflatesRunsAcrossOutputPieces)
+{
+    std::vector<RawEntry> raw;
+    std::vector<QByteArray> contents;
+    for (qsizetype size : {qsizetype(1), qsizetype(262'143), qsizetype(262'144), qsizetype(262'145),
+                           qsizetype(524'288), qsizetype(1'048'577), qsizetype(5'000'000)}) {
+        contents.push_back(QByteArray(size, 'z'));
+        raw.push_back(RawEntry::deflated("zeros" + QByteArray::number(size), contents.back()));
+    }
+    auto entries = readZip(craftZip(raw));
+    ASSERT_TRUE(entries);
+    for (size_t i = 0; i < contents.size(); ++i) {
+        auto bytes = (*entries)[i].read();
+        ASSERT_TRUE(bytes) << (*entries)[i].name().toStdString() << ": " << bytes.error().toStdString();
+        EXPECT_EQ(*bytes, contents[i]);
+    }
+}
+
 TEST(ZipReader, BrokenLocalHeaders)
 {
     const QByteArray zip = twoEntries();

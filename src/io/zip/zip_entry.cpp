@@ -127,9 +127,7 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
     qint64 left = m_record.compressedSize;
     std::uint64_t produced = 0;
     for (;;) {
-        if (z.avail_in == 0) {
-            if (left == 0)
-                return damaged(); // the stream stops before its final block
+        if (z.avail_in == 0 && left > 0) {
             const qint64 n = std::min<qint64>(left, in.size());
             if (m_source->readAt(at, in.data(), n) != n)
                 return damaged();
@@ -140,8 +138,10 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
         }
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = static_cast<uInt>(out.size());
+        // With input and room to spare inflate always progresses, so "no progress" means the
+        // data ran out before the stream's final block.
         const int rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0))
+        if (rc != Z_OK && rc != Z_STREAM_END)
             return damaged();
         const qint64 n = out.size() - static_cast<qint64>(z.avail_out);
         produced += static_cast<std::uint64_t>(n);
