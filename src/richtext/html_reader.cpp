@@ -197,7 +197,7 @@ private:
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
-            addText(sink, QString::fromUtf8(node->v.text.text), ctx);
+            addText(sink, cleanText(QString::fromUtf8(node->v.text.text)), ctx);
             return;
         case GUMBO_NODE_ELEMENT:
             break;
@@ -434,7 +434,7 @@ private:
             for (qsizetype i = 0; i <= text.size(); ++i) {
                 if (i < text.size() && !isLineBreakChar(text[i]) && !isSeparatorChar(text[i]))
                     continue;
-                appendText(block.inlines, removeNul(text.mid(from, i - from)), marks);
+                appendText(block.inlines, text.mid(from, i - from), marks);
                 if (i < text.size()) {
                     trimSoftTail(sink, block);
                     appendHardBreak(block.inlines, marks);
@@ -459,8 +459,7 @@ private:
                 continue;
             }
             if (!isFormattingSpace(ch)) {
-                if (ch.unicode() != 0)
-                    out += ch;
+                out += ch;
                 endsSoft = false;
                 ++i;
                 continue;
@@ -484,10 +483,45 @@ private:
         sink.softTail = endsSoft;
     }
 
-    static QString removeNul(QString s)
+    // The parser replaces control characters and noncharacters in most places but not in all
+    // (table text keeps them), so text is cleaned here: NUL goes, the others become U+FFFD.
+    static QString cleanText(QString s)
     {
-        s.remove(QChar(0));
-        return s;
+        bool clean = true;
+        for (QChar c : s)
+            clean = clean && !needsCleaning(c.unicode());
+        if (clean)
+            return s;
+        QString out;
+        out.reserve(s.size());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
+            if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1]);
+                if ((cp & 0xfffe) == 0xfffe)
+                    out += QChar::ReplacementCharacter;
+                else
+                    out += QStringView(s).mid(i, 2);
+                ++i;
+            } else if (c.isSurrogate()) {
+                out += QChar::ReplacementCharacter;
+            } else if (c.unicode() == 0) {
+                continue;
+            } else if (needsCleaning(c.unicode())) {
+                out += QChar::ReplacementCharacter;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    static bool needsCleaning(char16_t u)
+    {
+        if (u < 0x20)
+            return u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f';
+        return (u >= 0x7f && u <= 0x9f) || (u >= 0xfdd0 && u <= 0xfdef) || u == 0xfffe || u == 0xffff ||
+               (u >= 0xd800 && u <= 0xdfff);
     }
 
     static bool precededBySpaceOrLineStart(const QString& pending, const BlockNode& block)

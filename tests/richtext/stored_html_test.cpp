@@ -150,6 +150,7 @@ TEST(NormalizeNoteHtml, HostileMarkupKeepsOnlyTheSchema)
         {"<p>a</br>b</p>", "<p>a<br>b</p>"},
         // Control characters and noncharacters are replaced as the HTML parser does.
         {"<p>a\u0001b\xef\xbf\xbe</p>", "<p>a\ufffdb\ufffd</p>"},
+        {"<table>a\u0001\u0085\xf4\x8f\xbf\xbf<b>x</b></table>", "<p>a\ufffd\ufffd\ufffd<strong>x</strong></p>"},
     };
     for (const auto& c : cases)
         expectNormalized(c, normalizeNoteHtml, false);
