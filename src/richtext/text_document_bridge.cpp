@@ -360,8 +360,12 @@ private:
 
 void loadTextDocument(QTextDocument& target, const RichTextDocument& doc)
 {
+    // Loading starts the editor's history; it is not a step the user could undo.
+    const bool undo = target.isUndoRedoEnabled();
+    target.setUndoRedoEnabled(false);
     target.clear();
     Loader(target).load(doc.blocks);
+    target.setUndoRedoEnabled(undo);
 }
 
 RichTextDocument readTextDocument(const QTextDocument& source, RichTextSchema schema)

@@ -29,7 +29,7 @@ inline constexpr int kContainerPathProperty = QTextFormat::UserProperty + 0x5100
 TextMarks textMarksOf(const QTextCharFormat& format);
 QTextCharFormat charFormatForMarks(TextMarks marks);
 
-// Replaces the content of target with doc.
+// Replaces the content of target with doc; the editor's undo history starts afresh.
 void loadTextDocument(QTextDocument& target, const RichTextDocument& doc);
 
 // Reads an editor's content into the schema.

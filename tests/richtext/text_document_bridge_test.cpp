@@ -101,6 +101,10 @@ TEST(TextDocumentBridge, EditingInTheEditorReadsBackIntoTheSchema)
     end.insertText(QString(QChar::LineSeparator) + "B", bold);
     EXPECT_EQ(storedHtmlOf(editor, RichTextSchema::Note),
               "<ul><li><p>a</p></li><li><p>b</p></li></ul><p>tail<strong><br>B</strong></p>");
+    // Undo goes back to the loaded content and no further.
+    while (editor.isUndoAvailable())
+        editor.undo();
+    EXPECT_EQ(storedHtmlOf(editor, RichTextSchema::Note), "<ul><li><p>a</p></li></ul><p>tail</p>");
 
     // A list Qt makes by itself (no container path) still reads as a list.
     QTextDocument fresh;
