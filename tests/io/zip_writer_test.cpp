@@ -71,6 +71,47 @@ private:
     qint64 m_failAfter;
 };
 
+// A seekable output that keeps nothing, so only the writer's own memory shows.
+class DiscardingSink : public QIODevice {
+public:
+    DiscardingSink() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override { return len; }
+};
+
+// Resident memory now, from /proc; -1 where there is none.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+}
+
+// Generates `size` bytes and records the most memory resident while they are read.
+class GeneratedSource : public QIODevice {
+public:
+    explicit GeneratedSource(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_size; }
+    qint64 peakResident = 0;
+
+protected:
+    qint64 readData(char* data, qint64 len) override
+    {
+        const qint64 n = std::min(len, m_size - pos());
+        std::fill_n(data, n, static_cast<char>(pos() & 0x7F));
+        peakResident = std::max(peakResident, residentBytes());
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
 QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
@@ -249,6 +290,24 @@ TEST(ZipWriter, FailingSourceOnAPipeCostsOnlyItsEntry)
     EXPECT_EQ(pipe.bytes, *writeZip({{QStringLiteral("a.txt"), QByteArray("alpha")},
                                      {QStringLiteral("b.txt"), QByteArray("beta")}},
                                     march9));
+}
+
+TEST(ZipWriter, StreamsLargeEntriesInBoundedMemory)
+{
+    const qint64 baseline = residentBytes();
+    if (baseline < 0)
+        GTEST_SKIP() << "no /proc/self/statm to read resident memory from";
+    DiscardingSink sink;
+    ZipWriter writer(sink);
+    qint64 peak = 0;
+    for (int i = 0; i < 2; ++i) {
+        GeneratedSource source(160 * 1024 * 1024);
+        ASSERT_TRUE(writer.addEntry(QStringLiteral("large%1.bin").arg(i), source));
+        peak = std::max(peak, source.peakResident);
+    }
+    ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(writer.bytesWritten(), 2 * (30 + 10 + 160 * 1024 * 1024 + 46 + 10) + 22);
+    EXPECT_LT(peak - baseline, 16 * 1024 * 1024);
 }
 
 TEST(ZipWriter, RefusesWhatAPlainZipCannotHold)
