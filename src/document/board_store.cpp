@@ -213,6 +213,61 @@ void BoardStore::setDropTarget(const std::optional<DropTarget>& target)
     commit(pinora::setDropTarget(m_state, target), false);
 }
 
+void BoardStore::copyNodes(const QString& boardId, const QStringList& ids)
+{
+    commit(pinora::copyNodes(m_state, boardId, ids), false);
+}
+
+void BoardStore::cutNodes(const QString& boardId, const QStringList& ids)
+{
+    commit(pinora::cutNodes(m_state, boardId, ids), true);
+}
+
+QStringList BoardStore::pasteClipboard(const QString& boardId, Point point)
+{
+    IdsResult result = pinora::pasteClipboard(m_state, context(), boardId, point);
+    commit(std::move(result.state), true);
+    return result.ids;
+}
+
+QStringList BoardStore::importBundle(const QString& boardId, const Bundle& bundle, std::optional<Point> point)
+{
+    IdsResult result = pinora::importBundle(m_state, context(), boardId, bundle, point);
+    commit(std::move(result.state), true);
+    return result.ids;
+}
+
+QStringList BoardStore::duplicateNodes(const QString& boardId, const QStringList& ids,
+                                       const DuplicateOptions& options)
+{
+    IdsResult result = pinora::duplicateNodes(m_state, context(), boardId, ids, options);
+    commit(std::move(result.state), true);
+    return result.ids;
+}
+
+void BoardStore::moveNodes(const QString& sourceBoardId, const QStringList& ids, const QString& targetBoardId,
+                           Point point, std::optional<int> index)
+{
+    commit(pinora::moveNodes(m_state, context(), sourceBoardId, ids, targetBoardId, point, index), true);
+}
+
+void BoardStore::reorderNode(const QString& boardId, const QString& nodeId, int index)
+{
+    commit(pinora::reorderNode(m_state, context(), boardId, nodeId, index), true);
+}
+
+void BoardStore::selectChild(const QString& columnBoardId, const std::optional<QString>& nodeId)
+{
+    commit(pinora::selectChild(m_state, columnBoardId, nodeId), false);
+}
+
+std::optional<QString> BoardStore::groupIntoColumn(const QString& boardId, const QStringList& ids)
+{
+    GroupResult result = pinora::groupIntoColumn(m_state, context(), boardId, ids);
+    commit(std::move(result.state), true);
+    return result.id;
+}
+
 void BoardStore::undo()
 {
     auto target = m_history.undo(snapshotOf(m_state));

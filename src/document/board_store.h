@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/board_actions.h"
+#include "document/bundle_actions.h"
 #include "document/card_actions.h"
 #include "document/card_style.h"
 #include "document/node_changes.h"
@@ -69,6 +70,18 @@ public:
     void clearFocus();
     void selectNodes(const QString& boardId, const QStringList& ids);
     void setDropTarget(const std::optional<DropTarget>& target);
+
+    // Groups of cards between boards, columns and the clipboard.
+    void copyNodes(const QString& boardId, const QStringList& ids);
+    void cutNodes(const QString& boardId, const QStringList& ids);
+    QStringList pasteClipboard(const QString& boardId, Point point);
+    QStringList importBundle(const QString& boardId, const Bundle& bundle, std::optional<Point> point = std::nullopt);
+    QStringList duplicateNodes(const QString& boardId, const QStringList& ids, const DuplicateOptions& options = {});
+    void moveNodes(const QString& sourceBoardId, const QStringList& ids, const QString& targetBoardId, Point point,
+                   std::optional<int> index = std::nullopt);
+    void reorderNode(const QString& boardId, const QString& nodeId, int index);
+    void selectChild(const QString& columnBoardId, const std::optional<QString>& nodeId);
+    std::optional<QString> groupIntoColumn(const QString& boardId, const QStringList& ids);
 
     // History.
     void undo();
