@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <span>
 #include <vector>
 
 namespace pinora {
@@ -48,6 +49,16 @@ public:
 
     // True when both are the very same version.
     bool sameAs(const PersistentList& other) const { return m_root == other.m_root; }
+
+    // Visits the list chunk by chunk as (chunk identity, items). Versions share the chunks
+    // they did not change, so a walk over many versions can skip chunks it has seen.
+    template <typename F> void forEachChunk(F&& f) const
+    {
+        if (!m_root)
+            return;
+        for (const auto& chunk : m_root->chunks)
+            f(static_cast<const void*>(chunk.get()), std::span<const T>(chunk->data(), chunk->size()));
+    }
 
     const T& operator[](size_t i) const
     {
