@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const kWords[] = {"board", "canvas", "meeting", "idea", "draft", "review", "plan", "sketch",
-                              "launch", "notes", "quarter", "design", "colour", "copy", "layout", "team",
-                              "café", "naïve", "déjà", "über"};
+const char* const kWords[] = {"board",  "canvas", "meeting", "idea",    "draft",  "review", "plan",
+                              "sketch", "launch", "notes",   "quarter", "design", "colour", "copy",
+                              "layout", "team",   "café",    "naïve",   "déjà",   "über"};
 
 QString words(std::mt19937& rng, int n)
 {
@@ -99,14 +99,24 @@ void normalizeAll(benchmark::State& state, const std::vector<QString>& all)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void BM_NormalizeTenThousandStoredNotes(benchmark::State& state) { normalizeAll(state, storedNotes()); }
+void BM_NormalizeTenThousandStoredNotes(benchmark::State& state)
+{
+    normalizeAll(state, storedNotes());
+}
 BENCHMARK(BM_NormalizeTenThousandStoredNotes)
-    ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 // Notes from elsewhere (imports, pasted HTML): b and i, other spellings, all through the parser.
-void BM_NormalizeTenThousandForeignNotes(benchmark::State& state) { normalizeAll(state, notes()); }
+void BM_NormalizeTenThousandForeignNotes(benchmark::State& state)
+{
+    normalizeAll(state, notes());
+}
 BENCHMARK(BM_NormalizeTenThousandForeignNotes)
-    ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_NormalizeTenThousandTitles(benchmark::State& state)
 {
@@ -118,7 +128,10 @@ void BM_NormalizeTenThousandTitles(benchmark::State& state)
         for (const auto& t : titles)
             benchmark::DoNotOptimize(pinora::normalizeTitleHtml(t));
 }
-BENCHMARK(BM_NormalizeTenThousandTitles)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_NormalizeTenThousandTitles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_NoteToPlainText(benchmark::State& state)
 {
@@ -139,7 +152,10 @@ void BM_EditorBridgeRoundTrip(benchmark::State& state)
             benchmark::DoNotOptimize(pinora::storedHtmlOf(editor, pinora::RichTextSchema::Note));
         }
 }
-BENCHMARK(BM_EditorBridgeRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EditorBridgeRoundTrip)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Hostile nesting must stay linear: compare the time per element across sizes.
 void BM_NormalizeNestedLists(benchmark::State& state)
@@ -151,7 +167,10 @@ void BM_NormalizeNestedLists(benchmark::State& state)
         benchmark::DoNotOptimize(pinora::normalizeNoteHtml(html));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_NormalizeNestedLists)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_NormalizeNestedLists)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 // Many small constructs the parser must skip: time per construct must not grow with their number.
@@ -164,7 +183,10 @@ void BM_NormalizeManyComments(benchmark::State& state)
         benchmark::DoNotOptimize(pinora::normalizeNoteHtml(html));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_NormalizeManyComments)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_NormalizeManyComments)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 } // namespace

@@ -21,7 +21,8 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const QString& in, const QString& out)
 {
-    std::fprintf(stderr, "%s\ninput:  %s\noutput: %s\n", what, qPrintable(in.left(2000)), qPrintable(out.left(2000)));
+    std::fprintf(stderr, "%s\ninput:  %s\noutput: %s\n", what, qPrintable(in.left(2000)),
+                 qPrintable(out.left(2000)));
     std::abort();
 }
 

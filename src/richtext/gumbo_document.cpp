@@ -31,7 +31,10 @@ void* GumboDocument::Arena::allocate(size_t size)
 
 namespace {
 
-void* arenaAllocate(void* arena, size_t size) { return static_cast<GumboDocument::Arena*>(arena)->allocate(size); }
+void* arenaAllocate(void* arena, size_t size)
+{
+    return static_cast<GumboDocument::Arena*>(arena)->allocate(size);
+}
 
 } // namespace
 

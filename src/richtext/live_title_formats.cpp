@@ -53,7 +53,8 @@ bool restructure(QTextDocument& editor, const RichTextDocument& doc)
     edit.beginEditBlock();
     std::unordered_map<const QTextList*, QTextList*> lists;
     QTextBlock target = editor.begin();
-    for (QTextBlock source = shaped.begin(); source.isValid(); source = source.next(), target = target.next()) {
+    for (QTextBlock source = shaped.begin(); source.isValid();
+         source = source.next(), target = target.next()) {
         QTextBlockFormat format = source.blockFormat();
         format.clearProperty(QTextFormat::ObjectIndex);
         QTextCursor c(target);

@@ -32,7 +32,10 @@ bool blocksEmpty(const std::vector<BlockNode>& blocks)
 
 } // namespace
 
-bool isEmptyContent(const RichTextDocument& doc) { return blocksEmpty(doc.blocks); }
+bool isEmptyContent(const RichTextDocument& doc)
+{
+    return blocksEmpty(doc.blocks);
+}
 
 bool hasText(const RichTextDocument& doc)
 {

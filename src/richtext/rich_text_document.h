@@ -35,9 +35,9 @@ struct InlineNode {
 struct BlockNode {
     enum class Kind : std::uint8_t { Paragraph, Heading, BulletList, OrderedList, ListItem, Blockquote };
     Kind kind = Kind::Paragraph;
-    int level = 0;    // heading level, 1 or 2
-    int start = 1;    // ordered list start number
-    QString listType; // ordered list "type" as read ("a", "A", "i", "I"); empty when none
+    int level = 0;                   // heading level, 1 or 2
+    int start = 1;                   // ordered list start number
+    QString listType;                // ordered list "type" as read ("a", "A", "i", "I"); empty when none
     std::vector<InlineNode> inlines; // paragraph and heading
     std::vector<BlockNode> children; // lists, list items and blockquotes
 

@@ -74,7 +74,8 @@ private:
                 if (!take(QLatin1StringView("\"")))
                     return false;
             }
-            return take(QLatin1StringView(">")) && readItems(b, QLatin1StringView("</ol>"), depth + 1) && keep();
+            return take(QLatin1StringView(">")) && readItems(b, QLatin1StringView("</ol>"), depth + 1) &&
+                   keep();
         }
         if (note && depth + 1 <= kMaxContainerDepth && take(QLatin1StringView("<blockquote>"))) {
             b.kind = BlockNode::Kind::Blockquote;

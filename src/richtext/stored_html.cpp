@@ -150,9 +150,15 @@ private:
 
 } // namespace
 
-QString normalizeNoteHtml(const QString& html) { return normalize(html, RichTextSchema::Note); }
+QString normalizeNoteHtml(const QString& html)
+{
+    return normalize(html, RichTextSchema::Note);
+}
 
-QString normalizeTitleHtml(const QString& html) { return normalize(html, RichTextSchema::Title); }
+QString normalizeTitleHtml(const QString& html)
+{
+    return normalize(html, RichTextSchema::Title);
+}
 
 QString plainTextToNoteHtml(const QString& text)
 {

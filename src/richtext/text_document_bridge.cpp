@@ -77,7 +77,7 @@ private:
         QString text;
         int quotes = 0;
         int lists = 0;
-        int listId = 0;        // the innermost list, when the innermost container is an item
+        int listId = 0; // the innermost list, when the innermost container is an item
         bool firstInItem = false;
     };
 
@@ -104,8 +104,8 @@ private:
                 inner.listId = id;
                 break;
             case BlockNode::Kind::OrderedList:
-                segment = QLatin1Char('o') + QString::number(id) + QLatin1Char(':') + QString::number(b.start) +
-                          QLatin1Char(':') + b.listType;
+                segment = QLatin1Char('o') + QString::number(id) + QLatin1Char(':') +
+                          QString::number(b.start) + QLatin1Char(':') + b.listType;
                 inner.lists += 1;
                 m_listFormats[id] = listFormat(b, inner.lists);
                 inner.listId = id;
@@ -223,8 +223,8 @@ private:
                 s.kind = BlockNode::Kind::OrderedList;
                 if (fields.size() > 1)
                     s.start = parseListStart(fields[1].toUtf8().constData());
-                if (fields.size() > 2 && (fields[2] == u"a" || fields[2] == u"A" || fields[2] == u"i" ||
-                                          fields[2] == u"I"))
+                if (fields.size() > 2 &&
+                    (fields[2] == u"a" || fields[2] == u"A" || fields[2] == u"i" || fields[2] == u"I"))
                     s.listType = fields[2].toString();
             } else if (kind == u'i') {
                 s.kind = BlockNode::Kind::ListItem;

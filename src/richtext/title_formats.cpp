@@ -51,8 +51,8 @@ bool markActive(const RichTextDocument& doc, TextMarks m)
 
 bool listActive(const RichTextDocument& doc, BlockNode::Kind kind)
 {
-    return !doc.blocks.empty() &&
-           std::all_of(doc.blocks.begin(), doc.blocks.end(), [&](const BlockNode& b) { return b.kind == kind; });
+    return !doc.blocks.empty() && std::all_of(doc.blocks.begin(), doc.blocks.end(),
+                                              [&](const BlockNode& b) { return b.kind == kind; });
 }
 
 void forEachTextBlock(std::vector<BlockNode>& blocks, const auto& f)

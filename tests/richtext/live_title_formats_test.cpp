@@ -11,7 +11,10 @@ using namespace pinora;
 
 namespace {
 
-QString stored(const QTextDocument& editor) { return storedHtmlOf(editor, RichTextSchema::Title); }
+QString stored(const QTextDocument& editor)
+{
+    return storedHtmlOf(editor, RichTextSchema::Title);
+}
 
 } // namespace
 

@@ -13,9 +13,9 @@ inline bool isStoredHtml(const QString& html, bool title)
 {
     static const QRegularExpression tagRe(QStringLiteral("<(/?)([a-z0-9]+)([^>]*)>"));
     static const QRegularExpression olAttrs(QStringLiteral("^( start=\"-?[0-9]+\")?( type=\"[aAiI]\")?$"));
-    const QStringList allowed = title ? QStringList{"p", "ul", "ol", "li", "br", "strong", "em", "u"}
-                                      : QStringList{"p", "h1", "h2", "ul", "ol", "li", "blockquote", "br",
-                                                    "strong", "em", "u", "s"};
+    const QStringList allowed =
+        title ? QStringList{"p", "ul", "ol", "li", "br", "strong", "em", "u"}
+              : QStringList{"p", "h1", "h2", "ul", "ol", "li", "blockquote", "br", "strong", "em", "u", "s"};
     QStringList open;
     qsizetype pos = 0;
     auto it = tagRe.globalMatch(html);

@@ -22,7 +22,8 @@ void expectNormalized(const Case& c, QString (*normalize)(const QString&), bool 
     const QString out = normalize(in);
     EXPECT_EQ(out, QString::fromUtf8(c.expected)) << "input: " << c.input;
     EXPECT_TRUE(out.isEmpty() || test::isStoredHtml(out, title)) << "input: " << c.input;
-    EXPECT_TRUE(readStoredForm(out, title ? RichTextSchema::Title : RichTextSchema::Note)) << "input: " << c.input;
+    EXPECT_TRUE(readStoredForm(out, title ? RichTextSchema::Title : RichTextSchema::Note))
+        << "input: " << c.input;
     // The stored form reads back as itself: restore may normalise any number of times.
     EXPECT_EQ(normalize(out), out) << "input: " << c.input;
 }
@@ -86,7 +87,8 @@ TEST(NormalizeNoteHtml, MarksAndTheirEquivalents)
         {"<p><strong>a<em>b</em>c</strong></p>", "<p><strong>a<em>b</em>c</strong></p>"},
         {"<p><em>a</em><strong><em>b</em></strong></p>", "<p><em>a</em><strong><em>b</em></strong></p>"},
         {"<p><span style=\"font-weight: bold\">a</span><span style=\"font-weight:500\">b</span>"
-         "<span style=\"font-weight:999\">c</span><span style=\"FONT-WEIGHT: Bolder !important\">d</span></p>",
+         "<span style=\"font-weight:999\">c</span><span style=\"FONT-WEIGHT: Bolder "
+         "!important\">d</span></p>",
          "<p><strong>abcd</strong></p>"},
         {"<p><span style=\"font-weight:499\">a</span><span style=\"font-weight:1000\">b</span>"
          "<span style=\"font-weight:lighter\">c</span></p>",
@@ -99,7 +101,8 @@ TEST(NormalizeNoteHtml, MarksAndTheirEquivalents)
         {"<p><b style=\"font-weight: normal\">a</b><i style=\"font-style:normal\">b</i></p>", "<p>ab</p>"},
         {"<b style=\"font-weight:normal\"><i>a</i></b>", "<p><em>a</em></p>"},
         {"<p style=\"font-weight:700\">a<br>b</p>", "<p><strong>a<br>b</strong></p>"},
-        {"<p><strong>a</strong><br><strong>b</strong></p>", "<p><strong>a</strong><br><strong>b</strong></p>"},
+        {"<p><strong>a</strong><br><strong>b</strong></p>",
+         "<p><strong>a</strong><br><strong>b</strong></p>"},
         {"<p><a href=\"https://example.com\">link</a> <code>x</code> <mark>y</mark> <sup>2</sup></p>",
          "<p>link x y 2</p>"},
         {"<p><span style=\"color:red; font-weight\">a</span><span style=\";;:;\">b</span></p>", "<p>ab</p>"},
@@ -150,7 +153,8 @@ TEST(NormalizeNoteHtml, HostileMarkupKeepsOnlyTheSchema)
         {"<p>a</br>b</p>", "<p>a<br>b</p>"},
         // Control characters and noncharacters are replaced as the HTML parser does.
         {"<p>a\u0001b\xef\xbf\xbe</p>", "<p>a\ufffdb\ufffd</p>"},
-        {"<table>a\u0001\u0085\xf4\x8f\xbf\xbf<b>x</b></table>", "<p>a\ufffd\ufffd\ufffd<strong>x</strong></p>"},
+        {"<table>a\u0001\u0085\xf4\x8f\xbf\xbf<b>x</b></table>",
+         "<p>a\ufffd\ufffd\ufffd<strong>x</strong></p>"},
     };
     for (const auto& c : cases)
         expectNormalized(c, normalizeNoteHtml, false);
@@ -295,9 +299,10 @@ TEST(ReadHtml, StoredFormShortcutAgreesWithTheParser)
     const Case cases[] = {
         {"<p>a</p>", true},
         {"<h1>T</h1><ol start=\"-3\" type=\"I\"><li><p>x<br></p><ul><li><p></p></li></ul></li></ol>", true},
-        {"<blockquote><p><strong>b<em>i</em></strong><s> \t&amp;&lt;&gt;&nbsp;\"'</s></p></blockquote>", true},
+        {"<blockquote><p><strong>b<em>i</em></strong><s> \t&amp;&lt;&gt;&nbsp;\"'</s></p></blockquote>",
+         true},
         {"<p>\xf0\x9f\x98\x80 caf\xc3\xa9</p>", true},
-        {"<p><em><strong>a</strong></em></p>", false},        // marks out of order
+        {"<p><em><strong>a</strong></em></p>", false},          // marks out of order
         {"<p><strong>a</strong><strong>b</strong></p>", false}, // runs not merged
         {"<ol start=\"1\"><li><p>a</p></li></ol>", false},
         {"<ol start=\"007\"><li><p>a</p></li></ol>", false},

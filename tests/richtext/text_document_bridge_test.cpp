@@ -146,7 +146,8 @@ TEST(TextDocumentBridge, NormalisedMessyAndDeepInputSurvivesTheEditor)
     };
     for (const QString& in : inputs) {
         for (auto schema : {RichTextSchema::Note, RichTextSchema::Title}) {
-            const QString html = schema == RichTextSchema::Note ? normalizeNoteHtml(in) : normalizeTitleHtml(in);
+            const QString html =
+                schema == RichTextSchema::Note ? normalizeNoteHtml(in) : normalizeTitleHtml(in);
             ASSERT_FALSE(html.isEmpty());
             EXPECT_EQ(roundTrip(html, schema), html) << in.left(80).toStdString();
         }

@@ -83,7 +83,8 @@ TEST(TitleFormats, WholeTitleToggleBothWays)
 
 TEST(TitleFormats, MarksForCopyAndPasteStyle)
 {
-    EXPECT_EQ(titleMarks("<ol><li><p><strong><u>a</u></strong></p></li></ol>"), QStringList({"bold", "underline"}));
+    EXPECT_EQ(titleMarks("<ol><li><p><strong><u>a</u></strong></p></li></ol>"),
+              QStringList({"bold", "underline"}));
     EXPECT_EQ(titleMarks("<p><strong>a</strong>b</p>"), QStringList());
     EXPECT_EQ(titleMarks(""), QStringList());
 
@@ -97,14 +98,16 @@ TEST(TitleFormats, MarksForCopyAndPasteStyle)
         {"<p><strong>a</strong>b</p>", {"bold"}, "<p><strong>ab</strong></p>"},
         // Bold is inactive on a partly bold title and not wanted: left alone.
         {"<p><strong>a</strong>b</p>", {}, "<p><strong>a</strong>b</p>"},
-        {"<ul><li><p>a</p></li></ul>", {"bold", "italic", "underline"},
+        {"<ul><li><p>a</p></li></ul>",
+         {"bold", "italic", "underline"},
          "<ul><li><p><strong><em><u>a</u></em></strong></p></li></ul>"},
         {"", {"bold"}, ""},
         {"<p></p>", {"bold"}, ""},
         {"<h2>x</h2>", {}, "<p>x</p>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(applyTitleMarks(QString::fromUtf8(c.html), c.marks), QString::fromUtf8(c.expected)) << c.html;
+        EXPECT_EQ(applyTitleMarks(QString::fromUtf8(c.html), c.marks), QString::fromUtf8(c.expected))
+            << c.html;
 }
 
 TEST(TitleFormats, CaretMarksOnlyWithoutText)
