@@ -134,8 +134,9 @@ TEST(ZipInterop, OurArchivesPassUnzipAndPython)
                                          QStringList{QStringLiteral("-d"), extracted});
     ASSERT_EQ(extract.exitCode, 0) << extract.err.toStdString();
     for (const auto& [name, data] : entries) {
-        if (asciiNames.contains(name))
+        if (asciiNames.contains(name)) {
             EXPECT_EQ(test::readFile(extracted + u'/' + name), data) << name.toStdString();
+        }
     }
     EXPECT_TRUE(QFileInfo::exists(extracted + QStringLiteral("/assets/empty.bin")));
 

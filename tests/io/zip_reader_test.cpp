@@ -339,8 +339,9 @@ TEST(ZipEntryPath, OnlyPathsThatStayInside)
     for (const auto& [name, safe] : cases) {
         const QString n = QString::fromUtf8(name);
         EXPECT_EQ(safeEntryPath(n).has_value(), safe) << name;
-        if (safe)
+        if (safe) {
             EXPECT_EQ(*safeEntryPath(n), n);
+        }
     }
     EXPECT_FALSE(safeEntryPath(QStringView(u"nul\0byte", 8)));
 }

@@ -414,8 +414,9 @@ TEST(ZipFileWriter, FailureLeavesNoPartialFile)
             auto r = c.spoil(writer);
             ASSERT_FALSE(r) << c.what;
             EXPECT_EQ(r.error(), c.error) << c.what;
-            if (QString(c.what) != "abandoned")
+            if (QString(c.what) != "abandoned") {
                 EXPECT_FALSE(writer.commit()) << c.what;
+            }
         }
         EXPECT_EQ(filesIn(dir.path()), QStringList({"existing.zip"})) << c.what;
         EXPECT_EQ(test::readFile(existing), "keep me") << c.what;
