@@ -38,7 +38,7 @@ struct RawEntry {
     QByteArray localExtra;
     QByteArray centralExtra;
 
-    static RawEntry stored_(const QByteArray& name, const QByteArray& data)
+    static RawEntry plain(const QByteArray& name, const QByteArray& data)
     {
         return {name, data, 0, crc32(data), static_cast<quint32>(data.size()), {}, {}};
     }

@@ -123,13 +123,13 @@ TEST(ZipReader, EntryDamageShowsWhenTheEntryIsRead)
     truncated.stored.chop(truncated.stored.size() / 2);
     RawEntry garbage = RawEntry::deflated("garbage.txt", "x");
     garbage.stored = QByteArray("\xff\xff\xff\xff\xff\xff", 6);
-    RawEntry wrongCrc = RawEntry::stored_("crc.txt", "checksummed");
+    RawEntry wrongCrc = RawEntry::plain("crc.txt", "checksummed");
     wrongCrc.crc ^= 1;
-    RawEntry bzip = RawEntry::stored_("packed.bz2", "BZh9...");
+    RawEntry bzip = RawEntry::plain("packed.bz2", "BZh9...");
     bzip.method = 12;
-    RawEntry pastEnd = RawEntry::stored_("past-end.txt", "short");
+    RawEntry pastEnd = RawEntry::plain("past-end.txt", "short");
 
-    QByteArray zip = craftZip({RawEntry::stored_("good.txt", "fine"), bomb, impossible, truncated, garbage,
+    QByteArray zip = craftZip({RawEntry::plain("good.txt", "fine"), bomb, impossible, truncated, garbage,
                                wrongCrc, bzip, pastEnd, RawEntry::deflated("good2.txt", "also fine")});
     // The last stored entry claims more data than the archive holds.
     const qsizetype pastEndCentral = zip.indexOf("past-end.txt", zip.indexOf("PK\x01\x02")) - 46;
@@ -211,7 +211,7 @@ TEST(ZipReader, LocalHeaderLengthsPlaceTheData)
     RawEntry withExtra = RawEntry::deflated("extra.txt", text);
     withExtra.localExtra = QByteArray("UT\x05\x00\x03\x01\x02\x03\x04", 9) + QByteArray(20, 'e');
     withExtra.centralExtra = QByteArray("UT\x05\x00\x03\x01\x02\x03\x04", 9);
-    QByteArray zip = craftZip({withExtra, RawEntry::stored_("plain.txt", "plain")});
+    QByteArray zip = craftZip({withExtra, RawEntry::plain("plain.txt", "plain")});
     for (int at : {14, 18, 22})
         setField(zip, at, 4, 0);
 
@@ -228,8 +228,8 @@ TEST(ZipReader, NamesAreUtf8WhateverTheFlags)
 {
     // craftZip leaves the UTF-8 flag off, as many tools do.
     const QByteArray name = QStringLiteral("Ordner/Größe – 写真 🎉.png").toUtf8();
-    auto entries = readZip(craftZip({RawEntry::stored_(name, "x"), RawEntry::stored_("a", "first a"),
-                                     RawEntry::stored_("a", "second a")}));
+    auto entries = readZip(craftZip(
+        {RawEntry::plain(name, "x"), RawEntry::plain("a", "first a"), RawEntry::plain("a", "second a")}));
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 3u);
     EXPECT_EQ((*entries)[0].name(), QStringLiteral("Ordner/Größe – 写真 🎉.png"));
@@ -259,7 +259,7 @@ TEST(ZipReader, FileArchiveStreamsEntriesLater)
     for (int i = 0; i < 200'000; ++i)
         text += QByteArray::number(i * 7919 % 100'003) + ' ';
     RawEntry deflated = RawEntry::deflated("numbers.txt", text);
-    test::writeFile(path, craftZip({deflated, RawEntry::stored_("note.txt", "note")}));
+    test::writeFile(path, craftZip({deflated, RawEntry::plain("note.txt", "note")}));
 
     auto entries = readZipFile(path);
     ASSERT_TRUE(entries);
@@ -292,7 +292,7 @@ TEST(ZipReader, EntriesOfOneFileReadInParallel)
                            QByteArray::number(i));
         const QByteArray name = "entry" + QByteArray::number(i);
         raw.push_back(i % 2 ? RawEntry::deflated(name, contents.back())
-                            : RawEntry::stored_(name, contents.back()));
+                            : RawEntry::plain(name, contents.back()));
     }
     test::writeFile(path, craftZip(raw));
     auto entries = readZipFile(path);
