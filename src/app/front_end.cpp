@@ -1,9 +1,15 @@
 #include "app/front_end.h"
 
+#include "document/board_store.h"
+#include "document/undo_history.h"
 #include "host/main_window.h"
+#include "persistence/asset_references.h"
+#include "persistence/asset_store.h"
+#include "persistence/asset_sweep.h"
 #include "persistence/data_folder_store.h"
 #include "support/log.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace pinora {
@@ -28,13 +34,45 @@ void FrontEnd::start()
     // Hidden or minimised: hand over pending changes now, as the app may not come back.
     connect(&m_window, &MainWindow::hidden, this, [this] { m_dataFolder->flush({}); });
 
+    m_board = std::make_unique<BoardStore>();
+    m_assets = std::make_unique<AssetStore>(m_host);
+    wireAssetSweep();
+
     auto* root = new QWidget(&m_window);
     root->setObjectName(QStringLiteral("root"));
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, QColor(QStringLiteral("#ececec")));
     root->setPalette(palette);
+    root->installEventFilter(this);
     m_window.setCentralWidget(root);
+}
+
+void FrontEnd::wireAssetSweep()
+{
+    m_sweep = std::make_unique<AssetSweep>(
+        *m_assets, [this] { return referencedAssetIds(m_board->state(), m_board->history()); });
+    m_droppedSeen = m_board->history().dropped();
+    // Thrown-away undo steps may have been the last to refer to an asset.
+    connect(&m_board->history(), &UndoHistory::changed, this, [this] {
+        if (m_board->history().dropped() != m_droppedSeen) {
+            m_droppedSeen = m_board->history().dropped();
+            m_sweep->schedule();
+        }
+    });
+    connect(m_board.get(), &BoardStore::stateChanged, this, [this](const State& state, const State& previous) {
+        if (state.clipboard != previous.clipboard)
+            m_sweep->schedule();
+    });
+}
+
+bool FrontEnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && !m_shown && watched == m_window.centralWidget()) {
+        m_shown = true;
+        m_sweep->schedule(AssetSweep::firstDelayMs);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pinora

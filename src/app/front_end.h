@@ -8,6 +8,9 @@
 
 namespace pinora {
 
+class AssetStore;
+class AssetSweep;
+class BoardStore;
 class DataFolderStore;
 class MainWindow;
 
@@ -20,15 +23,28 @@ public:
     FrontEnd(HostServices& host, MainWindow& window, QObject* parent = nullptr);
     ~FrontEnd() override;
 
-    // Opens the data folder and creates the root view in the window.
+    // Opens the data folder, creates the stores and the root view in the window.
     void start();
 
     DataFolderStore& dataFolder() const { return *m_dataFolder; }
+    BoardStore& boardStore() const { return *m_board; }
+    AssetStore& assets() const { return *m_assets; }
+    AssetSweep& assetSweep() const { return *m_sweep; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void wireAssetSweep();
+
     HostServices& m_host;
     MainWindow& m_window;
     std::unique_ptr<DataFolderStore> m_dataFolder;
+    std::unique_ptr<BoardStore> m_board;
+    std::unique_ptr<AssetStore> m_assets;
+    std::unique_ptr<AssetSweep> m_sweep;
+    quint64 m_droppedSeen = 0;
+    bool m_shown = false;
 };
 
 } // namespace pinora

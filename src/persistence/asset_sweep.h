@@ -25,6 +25,7 @@ public:
 
     void schedule(int delayMs = defaultDelayMs);
     bool isScheduled() const { return m_timer.isActive(); }
+    int remainingMs() const { return m_timer.remainingTime(); }
     bool isRunning() const { return m_running; }
 
     // One run, blocking (listing and deletion included). Returns the ids removed.

@@ -1,4 +1,6 @@
 #include "app/front_end.h"
+#include "document/board_store.h"
+#include "persistence/asset_sweep.h"
 #include "host/local_host_services.h"
 #include "host/main_window.h"
 #include "persistence/coalescing_writer.h"
@@ -107,4 +109,23 @@ TEST(PinoraProcess, SecondStartOnTheSameFolderLeavesEverythingAlone)
 
     first.kill();
     first.waitForFinished();
+}
+
+TEST(FrontEnd, AssetSweepFollowsTheFirstShowAndDroppedUndoSteps)
+{
+    Fixture f;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    EXPECT_FALSE(front.assetSweep().isScheduled());
+    f.window.restoreAndShow();
+    ASSERT_TRUE(front.assetSweep().isScheduled());
+    EXPECT_GT(front.assetSweep().remainingMs(), 2000); // three seconds after the first show
+
+    auto& store = front.boardStore();
+    const QString home = store.state().rootBoardId;
+    for (int i = 0; i < 100; ++i)
+        store.renameBoard(home, QStringLiteral("Home %1").arg(i));
+    EXPECT_GT(front.assetSweep().remainingMs(), 2000) << "nothing dropped yet";
+    store.renameBoard(home, QStringLiteral("One step too many"));
+    EXPECT_LE(front.assetSweep().remainingMs(), 2000);
 }
