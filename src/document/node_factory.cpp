@@ -49,7 +49,7 @@ NodeData defaultData(NodeType type)
 
 TodoItem newTodoItem(const QString& text)
 {
-    return TodoItem{newId(), text, false};
+    return TodoItem{newId(), text, false, {}};
 }
 
 std::expected<NodePtr, QString> createNode(const NewNode& request)

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,10 +41,19 @@ struct Rect {
     Point centre() const { return {x + width / 2, y + height / 2}; }
 };
 
+// Members of a stored record that this version does not know, kept as their JSON text so that a
+// document written by a newer version loses nothing when it is saved here.
+struct ForeignMembers {
+    std::vector<std::pair<std::string, std::string>> members; // name, compact JSON value
+    bool operator==(const ForeignMembers&) const = default;
+};
+using ForeignPtr = std::shared_ptr<const ForeignMembers>;
+
 struct TodoItem {
     QString id;
     QString text;
     bool done = false;
+    ForeignPtr foreign;
     bool operator==(const TodoItem&) const = default;
 };
 
@@ -56,6 +67,7 @@ struct LinkPreview {
     double imageHeight = 0;
     std::optional<QString> faviconAssetId;
     QString fetchedAt;
+    ForeignPtr foreign;
     bool operator==(const LinkPreview&) const = default;
 };
 
@@ -221,6 +233,8 @@ struct Node {
     QString updatedAt;
     NodeDataPtr data;
     bool draggable = true; // false only while the card is locked; true is never written
+    ForeignPtr foreign;     // unknown members of the card
+    ForeignPtr dataForeign; // unknown members of its data
 
     // Transient: set by the canvas while the card is shown, never saved or compared.
     bool selected = false;
@@ -241,6 +255,7 @@ struct Board {
     QString updatedAt;
     std::optional<QString> color;
     std::optional<QString> layout; // "column" for the hidden board of a column card
+    ForeignPtr foreign;
 
     bool isColumn() const { return layout && *layout == QLatin1String("column"); }
     bool operator==(const Board&) const = default;

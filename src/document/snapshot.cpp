@@ -12,7 +12,8 @@ bool sameForHistory(const NodePtr& a, const NodePtr& b)
         return false;
     return a->id == b->id && a->type == b->type && a->position == b->position && a->width == b->width &&
            a->height == b->height && a->createdAt == b->createdAt && a->updatedAt == b->updatedAt &&
-           a->data == b->data && a->draggable == b->draggable;
+           a->data == b->data && a->draggable == b->draggable && a->foreign == b->foreign &&
+           a->dataForeign == b->dataForeign;
 }
 
 bool snapshotsEqual(const Snapshot& a, const Snapshot& b)

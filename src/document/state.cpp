@@ -10,7 +10,7 @@ bool identical(const State& a, const State& b)
            a.viewportByBoard.sameAs(b.viewportByBoard) && a.rootBoardId == b.rootBoardId &&
            a.currentBoardId == b.currentBoardId && a.recentBoardIds == b.recentBoardIds &&
            a.focusNodeId == b.focusNodeId && a.reveal == b.reveal && a.clipboard == b.clipboard &&
-           a.dropTarget == b.dropTarget;
+           a.dropTarget == b.dropTarget && a.extras == b.extras;
 }
 
 ActionContext liveContext()

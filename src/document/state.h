@@ -41,6 +41,20 @@ struct DropTarget {
     bool operator==(const DropTarget&) const = default;
 };
 
+// What a stored document held that this version cannot show, kept to be written back unchanged.
+struct StoredExtras {
+    ForeignMembers documentMembers; // beside "state" and "version"
+    ForeignMembers stateMembers;    // beside the saved fields
+    // Cards of kinds this version does not know, by board, each after the card it followed.
+    struct ForeignCard {
+        QString afterId; // empty: at the start of the list
+        std::string json;
+        bool operator==(const ForeignCard&) const = default;
+    };
+    std::vector<std::pair<QString, std::vector<ForeignCard>>> cardsByBoard;
+    bool operator==(const StoredExtras&) const = default;
+};
+
 struct State {
     // Saved with the document.
     BoardMap boards;
@@ -54,6 +68,8 @@ struct State {
     std::optional<Reveal> reveal;
     std::optional<Clipboard> clipboard;
     std::optional<DropTarget> dropTarget;
+    // Written back with the document; set only by loading.
+    std::shared_ptr<const StoredExtras> extras;
 };
 
 // The unit of undo: the boards and their card lists.

@@ -1,0 +1,156 @@
+#include "persistence/board_document.h"
+
+#include "document/board_store.h"
+#include "document/document_check.h"
+#include "document/document_json.h"
+#include "persistence/coalescing_writer.h"
+#include "persistence/data_folder_store.h"
+#include "support/json.h"
+#include "support/log.h"
+
+#include <QDateTime>
+
+namespace pinora {
+
+std::expected<QByteArray, QString> BoardDocument::toJson() const
+{
+    return boardDocumentJson(m_state);
+}
+
+namespace {
+
+BoardLoad refuse(const State& initial, std::optional<double> version, const QString& error)
+{
+    BoardLoad load;
+    load.state = initial;
+    load.outcome = BoardLoad::Outcome::refused;
+    load.storedVersion = version;
+    load.error = error;
+    return load;
+}
+
+} // namespace
+
+BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now)
+{
+    if (!document.IsObject())
+        return refuse(initial, std::nullopt, QStringLiteral("the document is not an object"));
+    std::optional<double> version;
+    if (const auto it = document.FindMember("version"); it != document.MemberEnd() && it->value.IsNumber())
+        version = it->value.GetDouble();
+    const auto stateIt = document.FindMember("state");
+    if (stateIt == document.MemberEnd() || !stateIt->value.IsObject())
+        return refuse(initial, version, QStringLiteral("the document holds no state"));
+    rapidjson::Value& stored = stateIt->value;
+
+    BoardLoad load;
+    load.storedVersion = version;
+    load.outcome = BoardLoad::Outcome::loaded;
+    if (version && *version != kBoardDocumentVersion) {
+        if (auto migrated = migrateBoardState(stored, document.GetAllocator(), *version, plainTextToNoteHtml);
+            !migrated)
+            return refuse(initial, version, migrated.error());
+        load.outcome = BoardLoad::Outcome::migrated;
+    }
+    ReadReport report;
+    State merged = readSavedState(stored, initial, report);
+    auto repaired = repairTree(merged, now, report.problems);
+    if (!repaired)
+        return refuse(initial, version, QStringLiteral("the document has no root board"));
+    load.state = std::move(*repaired);
+    load.problems = report.problems;
+
+    if (ForeignPtr members = foreignMembersOf(document, {"state", "version"})) {
+        auto extras = std::make_shared<StoredExtras>(load.state.extras ? *load.state.extras : StoredExtras());
+        extras->documentMembers = *members;
+        load.state.extras = std::move(extras);
+    }
+    return load;
+}
+
+BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& initial,
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now)
+{
+    if (!text) {
+        BoardLoad load;
+        load.state = initial;
+        return load;
+    }
+    auto parsed = json::parse(*text);
+    if (!parsed)
+        return refuse(initial, std::nullopt, QStringLiteral("the text is not JSON"));
+    return loadBoardDocument(std::move(*parsed), initial, plainTextToNoteHtml, now);
+}
+
+std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder, const QByteArray& text,
+                                                             const QString& reason)
+{
+    const QString prefix = QStringLiteral("board.%1-").arg(reason);
+    if (auto names = folder.listFiles(QString())) {
+        for (const QString& name : *names)
+            if (name.startsWith(prefix) && name.endsWith(QLatin1String(".json")))
+                if (auto bytes = folder.readBytes(name); bytes && *bytes == text)
+                    return std::optional<QString>();
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = prefix + stamp + QStringLiteral(".json");
+    for (int n = 2; folder.host().exists(name).value_or(false); ++n)
+        name = prefix + stamp + QStringLiteral("-%1.json").arg(n);
+    if (auto written = folder.writeBytes(name, text); !written)
+        return std::unexpected(written.error());
+    return std::optional<QString>(name);
+}
+
+BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, CoalescingWriter& writer,
+                                   PlainTextToNoteHtml plainTextToNoteHtml, QObject* parent)
+    : QObject(parent)
+{
+    const QString& key = DataFolderStore::boardKey;
+    const State initial = store.state();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    CoalescingWriter::Item item = writer.getItem(key);
+    if (item.pending) {
+        // A document handed over moments ago and not yet written: this process's own state.
+        if (const auto* own = dynamic_cast<const BoardDocument*>(item.pending.get())) {
+            m_load.state = own->state();
+            m_load.outcome = BoardLoad::Outcome::loaded;
+        } else if (auto text = item.pending->toJson()) {
+            m_load = loadBoardDocument(std::optional<QByteArray>(*text), initial, plainTextToNoteHtml, now);
+        }
+    } else if (item.parsed) {
+        m_load = loadBoardDocument(std::move(*item.parsed), initial, plainTextToNoteHtml, now);
+    } else {
+        m_load = loadBoardDocument(folder.getItem(key), initial, plainTextToNoteHtml, now);
+    }
+
+    const std::optional<QByteArray> original = folder.getItem(key);
+    if (original && (m_load.damaged() || m_load.newer())) {
+        const QString reason = m_load.damaged() ? QStringLiteral("damaged") : QStringLiteral("newer");
+        auto copy = keepBoardCopy(folder, *original, reason);
+        if (m_load.outcome == BoardLoad::Outcome::refused)
+            log::error(QStringLiteral("could not read the board document; starting empty"), m_load.error);
+        else if (m_load.damaged())
+            log::error(QStringLiteral("could not read all of the board document"), m_load.problems.join(u"; "));
+        if (!copy) {
+            log::error(QStringLiteral("could not keep a copy of the board document"), copy.error());
+        } else if (*copy && m_load.damaged()) {
+            m_notice = m_load.outcome == BoardLoad::Outcome::refused
+                           ? QStringLiteral("Your boards could not be read, so Pinora started with an empty board. "
+                                            "The file was kept as %1 in the data folder.")
+                                 .arg(**copy)
+                           : QStringLiteral("Parts of your boards could not be read and were left out or repaired. "
+                                            "The original file was kept as %1 in the data folder.")
+                                 .arg(**copy);
+        }
+    }
+
+    store.replaceState(m_load.state);
+    if (m_load.outcome == BoardLoad::Outcome::migrated)
+        writer.setItem(key, std::make_shared<BoardDocument>(store.state()));
+    connect(&store, &BoardStore::stateChanged, this, [&writer, key](const State& state, const State&) {
+        writer.setItem(key, std::make_shared<BoardDocument>(state));
+    });
+}
+
+} // namespace pinora
