@@ -274,7 +274,7 @@ void NetworkHttpService::fetchReadBody(HttpRid bodyRid, Reply<QByteArray> done)
     serveRead(it->second);
 }
 
-void NetworkHttpService::drop(const std::shared_ptr<Request>& r, const QString& pendingError)
+void NetworkHttpService::drop(std::shared_ptr<Request> r, const QString& pendingError)
 {
     m_requests.erase(r->rid);
     if (r->bodyRid)

@@ -94,7 +94,7 @@ private:
     void deliverHeaders(const std::shared_ptr<Request>& r);
     void failSend(const std::shared_ptr<Request>& r, const QString& error);
     void serveRead(const std::shared_ptr<Request>& r);
-    void drop(const std::shared_ptr<Request>& r, const QString& pendingError);
+    void drop(std::shared_ptr<Request> r, const QString& pendingError); // by value: it erases the map entries
     template <typename T>
     void answer(Reply<T> done, HostResult<T> result);
 

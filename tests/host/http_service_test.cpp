@@ -68,9 +68,11 @@ TEST(HttpService, SendsTheRequestAndStreamsTheBodyToTheEndFlag)
 {
     Fixture f;
     QByteArray big(300 * 1024, 'b');
-    f.server.route({}, "/big", Answer{201, "Created", {{"Content-Type", "text/plain"}, {"X-Thing", "one"}}, big});
+    Answer created = Answer::withStatus(201, "Created", big);
+    created.headers.emplace_back("X-Thing", "one");
+    f.server.route({}, "/big", created);
     f.server.route({}, "/echo", [](const test::ServedRequest& r) {
-        return Answer{200, "OK", {}, r.method + " " + r.body + " " + r.header("X-Asked")};
+        return Answer::withStatus(200, "OK", r.method + " " + r.body + " " + r.header("X-Asked"));
     });
 
     HttpClientConfig c = f.config("/big");
@@ -102,7 +104,7 @@ TEST(HttpService, SendsTheRequestAndStreamsTheBodyToTheEndFlag)
 TEST(HttpService, ErrorStatusesAreAnswersNotErrors)
 {
     Fixture f;
-    f.server.route({}, "/gone", Answer{410, "Gone", {{"Content-Type", "text/plain"}}, "bye"});
+    f.server.route({}, "/gone", Answer::withStatus(410, "Gone", "bye"));
     const auto response = f.send(f.config("/gone"));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 410);
@@ -198,8 +200,9 @@ TEST(HttpService, CancelEndsAPendingSendAndCancelBodyAPendingRead)
     EXPECT_TRUE(f.http.fetchCancelBody(response->rid));
     ASSERT_TRUE(test::waitUntil([&] { return pending.has_value(); }));
     // Either the chunk was already on its way or the read ends with the cancel.
-    if (!*pending)
+    if (!*pending) {
         EXPECT_EQ(pending->error(), "Request cancelled");
+    }
     EXPECT_FALSE(f.read(response->rid));
     EXPECT_EQ(f.http.openRequests(), 0u);
     EXPECT_TRUE(test::waitUntil([&] { return f.server.abandoned("/endless"); }));

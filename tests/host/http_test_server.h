@@ -52,6 +52,16 @@ struct Answer {
     int dripMs = 0;
     int dripCount = -1;
 
+    static Answer withStatus(int code, QByteArray reason, QByteArray body = {}, QByteArray type = "text/plain")
+    {
+        Answer a;
+        a.status = code;
+        a.reason = std::move(reason);
+        if (!type.isEmpty())
+            a.headers = {{"Content-Type", std::move(type)}};
+        a.body = std::move(body);
+        return a;
+    }
     static Answer page(QByteArray html, QByteArray type = "text/html; charset=utf-8")
     {
         Answer a;
@@ -80,6 +90,13 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection())
                 accept(socket);
         });
+    }
+
+    ~HttpTestServer() override
+    {
+        // The sockets die with m_server, before this object's own connections are cut.
+        for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+            QObject::disconnect(socket, nullptr, this, nullptr);
     }
 
     quint16 port() const { return m_server.serverPort(); }
@@ -170,7 +187,7 @@ private:
         else if (auto any = m_routes.find({QString(), r.target}); any != m_routes.end())
             answer = any->second(r);
         else
-            answer = Answer{404, "Not Found", {{"Content-Type", "text/plain"}}, "not here"};
+            answer = Answer::withStatus(404, "Not Found", "not here");
         respond(c, answer);
     }
 
@@ -201,11 +218,12 @@ private:
                 c->socket->disconnectFromHost();
                 return;
             }
+            // Keep the socket's own buffer small so an abandoned body is noticed.
+            if (c->socket->bytesToWrite() >= 4 * drip.size())
+                return;
+            c->socket->write(drip);
             if (*left > 0)
                 --*left;
-            // Keep the socket's own buffer small so an abandoned body is noticed.
-            if (c->socket->bytesToWrite() < 4 * drip.size())
-                c->socket->write(drip);
         });
         timer->start(a.dripMs);
     }

@@ -1,0 +1,51 @@
+#include "cli/commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace pinora::cli {
+
+std::span<const Command> commands()
+{
+    static const Command list[] = {
+        {"preview", "URL [--store] [--proxy P]",
+         "print a page's preview metadata as JSON; --store also fetches its picture and icon into the data "
+         "folder and prints the LinkPreview record",
+         runPreview},
+    };
+    return list;
+}
+
+} // namespace pinora::cli
+
+namespace {
+
+void printUsage(QTextStream& out)
+{
+    out << "usage: pinora-cli <command> [arguments]\n\ncommands:\n";
+    for (const auto& c : pinora::cli::commands())
+        out << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
+        QTextStream out(stdout);
+        printUsage(arguments.isEmpty() ? err : out);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString name = arguments.takeFirst();
+    for (const auto& c : pinora::cli::commands())
+        if (name == QLatin1String(c.name))
+            return c.run(arguments);
+    err << "pinora-cli: unknown command '" << name << "'\n";
+    printUsage(err);
+    return 2;
+}
