@@ -119,13 +119,13 @@ TEST(FrontEnd, AssetSweepFollowsTheFirstShowAndDroppedUndoSteps)
     EXPECT_FALSE(front.assetSweep().isScheduled());
     f.window.restoreAndShow();
     ASSERT_TRUE(front.assetSweep().isScheduled());
-    EXPECT_GT(front.assetSweep().remainingMs(), 2000); // three seconds after the first show
+    EXPECT_GT(front.assetSweep().remainingMs(), 2500); // three seconds after the first show
 
     auto& store = front.boardStore();
     const QString home = store.state().rootBoardId;
     for (int i = 0; i < 100; ++i)
         store.renameBoard(home, QStringLiteral("Home %1").arg(i));
-    EXPECT_GT(front.assetSweep().remainingMs(), 2000) << "nothing dropped yet";
+    EXPECT_GT(front.assetSweep().remainingMs(), 2500) << "nothing dropped yet";
     store.renameBoard(home, QStringLiteral("One step too many"));
-    EXPECT_LE(front.assetSweep().remainingMs(), 2000);
+    EXPECT_LT(front.assetSweep().remainingMs(), 2500); // restarted at two seconds
 }
