@@ -240,8 +240,9 @@ TEST(BundleActions, ReorderNodeCountsTheIndexInTheListBeforeTheMove)
         EXPECT_EQ(order, c.order) << "from " << c.from << " to index " << c.index;
         const bool moved = c.order != QStringList{"a", "b", "c"};
         EXPECT_EQ(f.store.history().past().size(), steps + (moved ? 1 : 0));
-        if (moved)
+        if (moved) {
             EXPECT_EQ(f.node(board, rows[c.from])->updatedAt, "2024-03-06T00:00:00.000Z");
+        }
     }
 }
 
