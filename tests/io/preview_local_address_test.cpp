@@ -18,7 +18,8 @@ TEST(LocalAddress, NamesAndLiterals)
         {"172.31.255.255", true}, {"192.168.1.1", true},   {"172.32.0.1", false},   {"172.15.0.1", false},
         {"11.0.0.1", false},      {"169.255.1.1", false},  {"192.169.1.1", false},  {"8.8.8.8", false},
         {"fcbank.example", false}, {"fd.example", false},  {"local", false},        {"mylocal", false},
-        {"2001:db8::1", false},   {"10.0.0", false},       {"example.com", false},
+        {"2001:db8::1", false},   {"10.0.0", false},       {"example.com", false},  {"00000000010.1.2.3", true},
+        {"99999999999.1.2.3", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isLocalAddress(QString::fromUtf8(c.host)), c.local) << c.host;

@@ -104,6 +104,7 @@ TEST(PageMetadata, ImageResolvesAgainstTheBaseAndKeepsOnlyWebAddresses)
         {R"(<meta property="og:image" content="https://a.example/1.png"><meta property="og:image:secure_url" content="https://a.example/2.png">)",
          "https://a.example/2.png"},
         {R"(<meta name="twitter:image:src" content="https://a.example/3.png">)", "https://a.example/3.png"},
+        {R"(<meta property="og:image" content="/my picture.png">)", "https://news.example/my%20picture.png"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(QString::fromUtf8(c.head)).image, c.image) << c.head;

@@ -182,6 +182,11 @@ void readBodyUpTo(std::shared_ptr<HttpBodyReader> body, qint64 limit,
                 r->next = nullptr;
                 return;
             }
+            // Grow by doubling, but never past the limit plus this chunk.
+            const qsizetype needed = r->bytes.size() + (*chunk)->size();
+            if (needed > r->bytes.capacity())
+                r->bytes.reserve(std::min<qsizetype>(r->limit + (*chunk)->size(),
+                                                     std::max<qsizetype>(needed, 2 * r->bytes.capacity())));
             r->bytes.append(**chunk);
             if (r->bytes.size() >= r->limit) {
                 r->body->stop(); // the rest is never read; a failure to abandon it changes nothing

@@ -56,7 +56,7 @@ void fetchWithLimits(const PreviewNetwork& network, const QUrl& url, const QStri
                      std::function<void(LimitedResult)> done);
 
 // Reads the body up to `limit` bytes and abandons the rest; the first min(total, limit)
-// bytes. No body gives an empty result.
+// bytes. No body gives an empty result. Never holds more than the limit plus one chunk.
 void readBodyUpTo(std::shared_ptr<HttpBodyReader> body, qint64 limit,
                   std::function<void(std::expected<QByteArray, QString>)> done);
 

@@ -15,13 +15,15 @@ std::optional<std::array<int, 4>> dottedIpv4(const QString& host)
     std::array<int, 4> numbers{};
     for (int i = 0; i < 4; ++i) {
         const QString& part = parts[i];
-        if (part.isEmpty() || part.size() > 10)
+        if (part.isEmpty())
             return std::nullopt;
-        for (QChar c : part)
+        qlonglong n = 0;
+        for (QChar c : part) {
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return std::nullopt;
-        const qlonglong n = part.toLongLong();
-        numbers[i] = int(std::min<qlonglong>(n, 1 << 30));
+            n = std::min<qlonglong>(n * 10 + (c.unicode() - '0'), 1 << 30); // large is large enough
+        }
+        numbers[i] = int(n);
     }
     return numbers;
 }
@@ -67,7 +69,7 @@ std::expected<QUrl, UnfurlError> validateFetchAddress(const QString& address)
 {
     if (address.isEmpty())
         return std::unexpected(UnfurlError{400, QStringLiteral("Missing url")});
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.isRelative() || url.scheme().isEmpty())
         return std::unexpected(UnfurlError{400, QStringLiteral("Invalid url")});
     const QString scheme = url.scheme().toLower();

@@ -15,7 +15,7 @@ std::optional<QUrl> resolveWebAddress(const QString& reference, const QUrl& base
     text.remove(QLatin1Char('\n'));
     text.remove(QLatin1Char('\r'));
 
-    const QUrl ref(text, QUrl::StrictMode);
+    const QUrl ref(text, QUrl::TolerantMode); // as lenient as a browser with what pages write
     if (!ref.isValid())
         return std::nullopt;
     const QUrl resolved = ref.isRelative() ? base.resolved(ref) : ref;
