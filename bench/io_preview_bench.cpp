@@ -55,7 +55,10 @@ void BM_ParsePageMetadata2MiB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * page.size() * 2);
 }
-BENCHMARK(BM_ParsePageMetadata2MiB)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParsePageMetadata2MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

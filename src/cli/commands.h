@@ -19,5 +19,7 @@ struct Command {
 std::span<const Command> commands();
 
 int runPreview(const QStringList& arguments);
+int runCheck(const QStringList& arguments);
+int runMigrate(const QStringList& arguments);
 
 } // namespace pinora::cli

@@ -14,6 +14,12 @@ std::span<const Command> commands()
          "print a page's preview metadata as JSON; --store also fetches its picture and icon into the data "
          "folder and prints the LinkPreview record",
          runPreview},
+        {"check", "[--data DIR]",
+         "read board.json and settings.json as the app does (migrating in memory only) and report what they "
+         "hold and any problems; exit 0 sound, 1 problems, 2 unreadable, 3 Pinora is running",
+         runCheck},
+        {"migrate", "[--data DIR]",
+         "write board.json migrated to the current version, keeping a copy of the original first", runMigrate},
     };
     return list;
 }
@@ -36,7 +42,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QStringList arguments = app.arguments().mid(1);
-    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
+        arguments.first() == QLatin1String("-h")) {
         QTextStream out(stdout);
         printUsage(arguments.isEmpty() ? err : out);
         return arguments.isEmpty() ? 2 : 0;

@@ -16,8 +16,7 @@ namespace pinora::cli {
 
 namespace {
 
-template <typename Writer>
-void writeText(Writer& w, const std::optional<QString>& text)
+template <typename Writer> void writeText(Writer& w, const std::optional<QString>& text)
 {
     if (!text) {
         w.Null();
@@ -27,8 +26,7 @@ void writeText(Writer& w, const std::optional<QString>& text)
     w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
 }
 
-template <typename Writer>
-void writeField(Writer& w, const char* name, const std::optional<QString>& text)
+template <typename Writer> void writeField(Writer& w, const char* name, const std::optional<QString>& text)
 {
     w.Key(name);
     writeText(w, text);

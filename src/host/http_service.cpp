@@ -61,8 +61,7 @@ NetworkHttpService::~NetworkHttpService()
         drop(r, {});
 }
 
-template <typename T>
-void NetworkHttpService::answer(Reply<T> done, HostResult<T> result)
+template <typename T> void NetworkHttpService::answer(Reply<T> done, HostResult<T> result)
 {
     if (!done)
         return;
@@ -90,8 +89,9 @@ QNetworkAccessManager* NetworkHttpService::managerFor(const std::optional<QStrin
             *error = QStringLiteral("Invalid proxy: ") + *proxy;
             return nullptr;
         }
-        networkProxy = QNetworkProxy(type, url.host(), quint16(url.port(type == QNetworkProxy::HttpProxy ? 80 : 1080)),
-                                     url.userName(QUrl::FullyDecoded), url.password(QUrl::FullyDecoded));
+        networkProxy =
+            QNetworkProxy(type, url.host(), quint16(url.port(type == QNetworkProxy::HttpProxy ? 80 : 1080)),
+                          url.userName(QUrl::FullyDecoded), url.password(QUrl::FullyDecoded));
     }
     auto* manager = new QNetworkAccessManager(this);
     if (proxy)
@@ -125,7 +125,8 @@ void NetworkHttpService::fetchSend(HttpRid rid, Reply<HttpFetchResponse> done)
 {
     const auto it = m_requests.find(rid);
     if (it == m_requests.end() || it->second->sent) {
-        answer(std::move(done), HostResult<HttpFetchResponse>(std::unexpected(QStringLiteral("Request not found"))));
+        answer(std::move(done),
+               HostResult<HttpFetchResponse>(std::unexpected(QStringLiteral("Request not found"))));
         return;
     }
     const std::shared_ptr<Request> r = it->second;
@@ -138,7 +139,8 @@ void NetworkHttpService::fetchSend(HttpRid rid, Reply<HttpFetchResponse> done)
     const int maxRedirections = r->config.maxRedirections.value_or(defaultMaxRedirections);
     r->followsRedirects = maxRedirections > 0;
     if (r->followsRedirects) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(maxRedirections);
     } else {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -228,7 +230,8 @@ void NetworkHttpService::deliverHeaders(const std::shared_ptr<Request>& r)
         r->connectTimer->stop();
     HttpFetchResponse response;
     response.status = r->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusText = QString::fromLatin1(r->reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    response.statusText =
+        QString::fromLatin1(r->reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     response.url = r->reply->url().toString(QUrl::FullyEncoded);
     for (const auto& [name, value] : r->reply->rawHeaderPairs())
         response.headers.emplace_back(QString::fromLatin1(name), QString::fromLatin1(value));
@@ -292,7 +295,8 @@ void NetworkHttpService::drop(std::shared_ptr<Request> r, const QString& pending
         r->connectTimer = nullptr;
     }
     if (!pendingError.isEmpty()) {
-        answer(std::exchange(r->sendDone, nullptr), HostResult<HttpFetchResponse>(std::unexpected(pendingError)));
+        answer(std::exchange(r->sendDone, nullptr),
+               HostResult<HttpFetchResponse>(std::unexpected(pendingError)));
         answer(std::exchange(r->readDone, nullptr), HostResult<QByteArray>(std::unexpected(pendingError)));
     }
 }

@@ -48,8 +48,7 @@ struct HttpFetchResponse {
 // never inside the call, each callback exactly once. Only http and https are served.
 class HttpService {
 public:
-    template <typename T>
-    using Reply = std::function<void(HostResult<T>)>;
+    template <typename T> using Reply = std::function<void(HostResult<T>)>;
 
     virtual ~HttpService() = default;
 
@@ -95,8 +94,7 @@ private:
     void failSend(const std::shared_ptr<Request>& r, const QString& error);
     void serveRead(const std::shared_ptr<Request>& r);
     void drop(std::shared_ptr<Request> r, const QString& pendingError); // by value: it erases the map entries
-    template <typename T>
-    void answer(Reply<T> done, HostResult<T> result);
+    template <typename T> void answer(Reply<T> done, HostResult<T> result);
 
     HttpRid m_nextRid = 1;
     std::map<HttpRid, std::shared_ptr<Request>> m_requests; // by request handle

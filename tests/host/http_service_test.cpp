@@ -1,5 +1,5 @@
-#include "host/http_service.h"
 #include "common/test_util.h"
+#include "host/http_service.h"
 #include "host/http_test_server.h"
 
 #include <QTcpServer>
@@ -118,7 +118,8 @@ TEST(HttpService, FollowsRedirectsUnderItsLimit)
 {
     Fixture f;
     for (int i = 1; i <= 12; ++i)
-        f.server.route({}, QStringLiteral("/hop%1").arg(i), Answer::redirect(QByteArray("/hop") + QByteArray::number(i - 1)));
+        f.server.route({}, QStringLiteral("/hop%1").arg(i),
+                       Answer::redirect(QByteArray("/hop") + QByteArray::number(i - 1)));
     f.server.route({}, "/hop0", Answer::page("arrived"));
 
     const auto followed = f.send(f.config("/hop10"));
@@ -144,7 +145,8 @@ TEST(HttpService, FollowsRedirectsUnderItsLimit)
 TEST(HttpService, ServesOnlyWebAddressesAndKnownProxies)
 {
     NetworkHttpService http;
-    for (const QString url : {"file:///etc/passwd", "ftp://example.com/x", "mailto:a@b.c", "not a url", "http://"}) {
+    for (const QString url :
+         {"file:///etc/passwd", "ftp://example.com/x", "mailto:a@b.c", "not a url", "http://"}) {
         HttpClientConfig c;
         c.url = url;
         EXPECT_FALSE(http.fetch(c)) << url.toStdString();

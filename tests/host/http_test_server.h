@@ -52,7 +52,8 @@ struct Answer {
     int dripMs = 0;
     int dripCount = -1;
 
-    static Answer withStatus(int code, QByteArray reason, QByteArray body = {}, QByteArray type = "text/plain")
+    static Answer withStatus(int code, QByteArray reason, QByteArray body = {},
+                             QByteArray type = "text/plain")
     {
         Answer a;
         a.status = code;
@@ -108,7 +109,10 @@ public:
     {
         m_routes[{host, target}] = [answer](const ServedRequest&) { return answer; };
     }
-    void route(const QString& host, const QString& target, Route route) { m_routes[{host, target}] = std::move(route); }
+    void route(const QString& host, const QString& target, Route route)
+    {
+        m_routes[{host, target}] = std::move(route);
+    }
 
     const QList<ServedRequest>& requests() const { return m_requests; }
     bool served(const QString& host, const QString& target) const

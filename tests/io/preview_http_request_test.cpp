@@ -35,8 +35,8 @@ public:
         calls << "read";
         if (failReadsAfter == 0) {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [done] { done(std::unexpected(QStringLiteral("disk on fire"))); },
-                Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [done] { done(std::unexpected(QStringLiteral("disk on fire"))); }, Qt::QueuedConnection);
             return;
         }
         if (failReadsAfter > 0)
@@ -82,7 +82,8 @@ struct Fixture : test::PreviewFixture {
     }
     std::optional<HttpResult> request(const QString& path, CancelToken cancel = {})
     {
-        return test::awaitResult<HttpResult>([&](auto done) { httpFetch(recording, config(path), cancel, done); });
+        return test::awaitResult<HttpResult>(
+            [&](auto done) { httpFetch(recording, config(path), cancel, done); });
     }
     std::optional<HttpBodyReader::Chunk> read(HttpBodyReader& body)
     {

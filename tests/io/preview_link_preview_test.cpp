@@ -47,7 +47,8 @@ struct Fixture : test::PreviewFixture {
     std::optional<LinkPreviewResult> preview(const QString& address)
     {
         const PreviewNetwork n = network();
-        return test::awaitResult<LinkPreviewResult>([&](auto done) { fetchLinkPreview(n, assets, address, done); });
+        return test::awaitResult<LinkPreviewResult>(
+            [&](auto done) { fetchLinkPreview(n, assets, address, done); });
     }
     QSize storedSize(const std::optional<QString>& id)
     {
@@ -85,7 +86,8 @@ TEST(LinkPreview, StoresThePictureAndIconScaledDown)
     EXPECT_EQ(p.imageHeight, 427);
     EXPECT_EQ(f.storedSize(p.imageAssetId), QSize(1280, 427));
     EXPECT_EQ(f.storedSize(p.faviconAssetId), QSize(64, 64));
-    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)").match(p.fetchedAt).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)").match(p.fetchedAt).hasMatch());
     for (const auto& r : f.server.requests()) {
         if (r.target.endsWith(".png")) {
             EXPECT_EQ(r.header("Accept"), "image/*,*/*;q=0.5");
@@ -156,9 +158,10 @@ TEST(LinkPreview, PicturesThatCannotBeStoredAreLogged)
         << log.lines().join('\n').toStdString();
 
     const auto gif = test::awaitResult<std::optional<StoredPicture>>([&](auto done) {
-        const QByteArray onePixel("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
-                                  "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                                  43);
+        const QByteArray onePixel(
+            "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
+            "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+            43);
         f.server.route("img.example", "/small.gif", image(onePixel, "image/gif; charset=binary"));
         fetchPreviewPicture(f.network(), f.assets, "http://img.example/small.gif", 64, done);
     });
@@ -178,8 +181,8 @@ TEST(LinkPreview, RefusedPagesHaveNoneAndFailuresAreErrors)
     silent.silent = true;
     f.server.route("news.example", "/silent", silent);
 
-    for (const char* address : {"http://news.example/plain", "http://news.example/to-local", "http://localhost/",
-                                "mailto:someone@news.example"}) {
+    for (const char* address : {"http://news.example/plain", "http://news.example/to-local",
+                                "http://localhost/", "mailto:someone@news.example"}) {
         const auto result = f.preview(QString::fromUtf8(address));
         ASSERT_TRUE(result && *result) << address;
         EXPECT_EQ(**result, std::nullopt) << address;

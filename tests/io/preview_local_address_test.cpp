@@ -1,5 +1,5 @@
-#include "io/preview/local_address.h"
 #include "common/test_util.h"
+#include "io/preview/local_address.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,38 @@ TEST(LocalAddress, NamesAndLiterals)
         const char* host;
         bool local;
     } cases[] = {
-        {"localhost", true},      {"LOCALHOST", true},     {"app.localhost", true}, {"printer.local", true},
-        {"Printer.Local", true},  {"[::1]", true},         {"::", true},            {"[fe80::1]", true},
-        {"fd12:3456::1", true},   {"fc00::1", true},       {"10.0.0.1", true},      {"127.0.0.1", true},
-        {"0.0.0.0", true},        {"169.254.1.1", true},   {"172.16.0.1", true},    {"172.20.1.1", true},
-        {"172.31.255.255", true}, {"192.168.1.1", true},   {"172.32.0.1", false},   {"172.15.0.1", false},
-        {"11.0.0.1", false},      {"169.255.1.1", false},  {"192.169.1.1", false},  {"8.8.8.8", false},
-        {"fcbank.example", false}, {"fd.example", false},  {"local", false},        {"mylocal", false},
-        {"2001:db8::1", false},   {"10.0.0", false},       {"example.com", false},  {"00000000010.1.2.3", true},
+        {"localhost", true},
+        {"LOCALHOST", true},
+        {"app.localhost", true},
+        {"printer.local", true},
+        {"Printer.Local", true},
+        {"[::1]", true},
+        {"::", true},
+        {"[fe80::1]", true},
+        {"fd12:3456::1", true},
+        {"fc00::1", true},
+        {"10.0.0.1", true},
+        {"127.0.0.1", true},
+        {"0.0.0.0", true},
+        {"169.254.1.1", true},
+        {"172.16.0.1", true},
+        {"172.20.1.1", true},
+        {"172.31.255.255", true},
+        {"192.168.1.1", true},
+        {"172.32.0.1", false},
+        {"172.15.0.1", false},
+        {"11.0.0.1", false},
+        {"169.255.1.1", false},
+        {"192.169.1.1", false},
+        {"8.8.8.8", false},
+        {"fcbank.example", false},
+        {"fd.example", false},
+        {"local", false},
+        {"mylocal", false},
+        {"2001:db8::1", false},
+        {"10.0.0", false},
+        {"example.com", false},
+        {"00000000010.1.2.3", true},
         {"99999999999.1.2.3", false},
     };
     for (const auto& c : cases)

@@ -8,7 +8,8 @@ using test::Answer;
 
 namespace {
 
-std::optional<PageMetadataResult> fetchPage(test::PreviewFixture& f, const QString& address, int timeoutMs = 15000)
+std::optional<PageMetadataResult> fetchPage(test::PreviewFixture& f, const QString& address,
+                                            int timeoutMs = 15000)
 {
     const PreviewNetwork network = f.network();
     return test::awaitResult<PageMetadataResult>(
@@ -54,8 +55,8 @@ TEST(PageFetch, LocalAddressesAreNeverFetched)
 {
     test::PreviewFixture f;
     f.server.route({}, "/", Answer::page("<title>Reached</title>"));
-    for (const QString host : {"10.0.0.1", "172.20.1.1", "192.168.1.1", "169.254.1.1", "[::1]", "printer.local",
-                               "sneaky.example", "mixed.example"}) {
+    for (const QString host : {"10.0.0.1", "172.20.1.1", "192.168.1.1", "169.254.1.1", "[::1]",
+                               "printer.local", "sneaky.example", "mixed.example"}) {
         const auto result = fetchPage(f, "http://" + host + "/");
         EXPECT_EQ(refusal(result), localAddressRefusal()) << host.toStdString();
     }
@@ -120,22 +121,27 @@ TEST(PageFetch, Charsets)
 {
     test::PreviewFixture f;
     f.server.route("news.example", "/1252",
-                   Answer::page("<title>\x93" "Caf\xe9\x94</title>", "text/html; charset=Windows-1252"));
-    f.server.route("news.example", "/latin1", Answer::page("<title>\x80 \xe9</title>", "text/html; charset=\"ISO-8859-1\""));
+                   Answer::page("<title>\x93"
+                                "Caf\xe9\x94</title>",
+                                "text/html; charset=Windows-1252"));
+    f.server.route("news.example", "/latin1",
+                   Answer::page("<title>\x80 \xe9</title>", "text/html; charset=\"ISO-8859-1\""));
     f.server.route("news.example", "/sjis",
                    Answer::page("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
                                 "<title>\x93\xfa\x96\x7b\x8c\xea</title>",
                                 "text/html"));
     f.server.route("news.example", "/unknown",
                    Answer::page("<title>caf\xc3\xa9</title>", "text/html; charset=x-klingon"));
-    f.server.route("news.example", "/header-wins",
-                   Answer::page("<meta charset=shift_jis><title>caf\xc3\xa9</title>", "text/html; charset=utf-8"));
+    f.server.route(
+        "news.example", "/header-wins",
+        Answer::page("<meta charset=shift_jis><title>caf\xc3\xa9</title>", "text/html; charset=utf-8"));
 
     struct Case {
         const char* path;
         const char* title;
     } cases[] = {
-        {"/1252", "“Café”"}, {"/latin1", "€ é"}, {"/sjis", "日本語"}, {"/unknown", "café"}, {"/header-wins", "café"},
+        {"/1252", "“Café”"},  {"/latin1", "€ é"},       {"/sjis", "日本語"},
+        {"/unknown", "café"}, {"/header-wins", "café"},
     };
     for (const auto& c : cases) {
         const auto result = fetchPage(f, QStringLiteral("http://news.example") + c.path);
@@ -172,8 +178,9 @@ TEST(PageFetch, ReadBodyUpToAndTheTimeLimit)
     f.server.route("news.example", "/body", Answer::page(body));
 
     for (const qint64 limit : {qint64(70000), qint64(200000), qint64(500000)}) {
-        const auto response = test::awaitResult<LimitedResult>(
-            [&](auto done) { fetchWithLimits(f.network(), QUrl("http://news.example/body"), pageAccept, done); });
+        const auto response = test::awaitResult<LimitedResult>([&](auto done) {
+            fetchWithLimits(f.network(), QUrl("http://news.example/body"), pageAccept, done);
+        });
         ASSERT_TRUE(response && *response);
         const auto bytes = test::awaitResult<std::expected<QByteArray, QString>>(
             [&](auto done) { readBodyUpTo((*response)->response.body, limit, done); });
@@ -193,7 +200,8 @@ TEST(PageFetch, ReadBodyUpToAndTheTimeLimit)
     for (const char* path : {"/silent", "/trickle"}) {
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(transportError(fetchPage(f, QStringLiteral("http://news.example") + path)), "Request cancelled")
+        EXPECT_EQ(transportError(fetchPage(f, QStringLiteral("http://news.example") + path)),
+                  "Request cancelled")
             << path;
         EXPECT_GE(timer.elapsed(), 350);
         EXPECT_LT(timer.elapsed(), 5000);

@@ -1,5 +1,5 @@
-#include "io/preview/page_metadata.h"
 #include "common/test_util.h"
+#include "io/preview/page_metadata.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,16 @@ TEST(PageMetadata, TitlePicksOpenGraphThenTwitterThenTheTitleElement)
         const char* head;
         std::optional<QString> title;
     } cases[] = {
-        {R"(<meta property="og:title" content="Open"><meta name="twitter:title" content="Bird"><title>Element</title>)", "Open"},
-        {R"(<meta property="og:title" content="  "><meta name="twitter:title" content="Bird"><title>Element</title>)", "Bird"},
+        {R"(<meta property="og:title" content="Open"><meta name="twitter:title" content="Bird"><title>Element</title>)",
+         "Open"},
+        {R"(<meta property="og:title" content="  "><meta name="twitter:title" content="Bird"><title>Element</title>)",
+         "Bird"},
         // A blank og:title is remembered (first wins) and skipped by the pick.
-        {R"(<meta property="og:title" content=" "><meta property="og:title" content="Later"><title>Element</title>)", "Element"},
+        {R"(<meta property="og:title" content=" "><meta property="og:title" content="Later"><title>Element</title>)",
+         "Element"},
         {R"(<title>  Fish &amp;
-              Chips  </title><title>Second</title>)", "Fish & Chips"},
+              Chips  </title><title>Second</title>)",
+         "Fish & Chips"},
         {R"(<meta property="og:title">)", std::nullopt}, // no content attribute, no title element
         {R"(<title></title>)", std::nullopt},
     };
@@ -58,7 +62,9 @@ TEST(PageMetadata, DescriptionSiteNameAndKind)
     EXPECT_EQ(m.siteName, "Site & Co");
     EXPECT_EQ(m.kind, "video");
     EXPECT_EQ(m.url, page.toString());
-    EXPECT_EQ(parse(QString("<meta name=description content=\"%1\">").arg(QString(700, 'd'))).description->size(), 600);
+    EXPECT_EQ(
+        parse(QString("<meta name=description content=\"%1\">").arg(QString(700, 'd'))).description->size(),
+        600);
 
     struct Case {
         const char* head;
@@ -95,10 +101,13 @@ TEST(PageMetadata, ImageResolvesAgainstTheBaseAndKeepsOnlyWebAddresses)
         {R"(<meta property="og:image" content="b.png">)", "https://news.example/articles/b.png"},
         {R"(<base href="https://cdn.example/static/"><meta property="og:image" content="c.png">)",
          "https://cdn.example/static/c.png"},
-        {R"(<base href="/other/"><meta property="og:image" content="d.png">)", "https://news.example/other/d.png"},
-        {R"(<base href=""><meta property="og:image" content="e.png">)", "https://news.example/articles/e.png"},
+        {R"(<base href="/other/"><meta property="og:image" content="d.png">)",
+         "https://news.example/other/d.png"},
+        {R"(<base href=""><meta property="og:image" content="e.png">)",
+         "https://news.example/articles/e.png"},
         {R"(<meta property="og:image" content="//img.example/f.jpg">)", "https://img.example/f.jpg"},
-        {R"(<meta property="og:image" content="  https://img.example/g.jpg  ">)", "https://img.example/g.jpg"},
+        {R"(<meta property="og:image" content="  https://img.example/g.jpg  ">)",
+         "https://img.example/g.jpg"},
         {R"x(<meta property="og:image" content="javascript:alert(1)">)x", std::nullopt},
         {R"(<meta property="og:image" content="data:image/png;base64,AAAA">)", std::nullopt},
         {R"(<meta property="og:image" content="https://a.example/1.png"><meta property="og:image:secure_url" content="https://a.example/2.png">)",
@@ -130,7 +139,8 @@ TEST(PageMetadata, FaviconRanking)
          "https://news.example/any.svg"},
         {R"(<link rel="iconic" href="/no.png"><link rel="stylesheet" href="/s.css">)",
          "https://news.example/favicon.ico"},
-        {R"(<base href="https://static.example/"><link rel="icon" href="i.png">)", "https://static.example/i.png"},
+        {R"(<base href="https://static.example/"><link rel="icon" href="i.png">)",
+         "https://static.example/i.png"},
         {R"x(<link rel="icon" href="javascript:void(0)" sizes="64x64"><link rel="icon" href="/ok.png">)x",
          "https://news.example/favicon.ico"},
         {"", "https://news.example/favicon.ico"},
@@ -143,8 +153,9 @@ TEST(PageMetadata, AttributeReader)
 {
     const TagAttributes attributes = readTagAttributes(
         uR"(<meta NAME="first" name='second' content=plain&amp;simple data-x flag/ a = "spaced" b=>)");
-    const TagAttributes expected = {{"name", "second"}, {"content", "plain&simple"}, {"data-x", ""},
-                                    {"flag", ""},       {"a", "spaced"},            {"b", ""}};
+    const TagAttributes expected = {{"name", "second"}, {"content", "plain&simple"},
+                                    {"data-x", ""},     {"flag", ""},
+                                    {"a", "spaced"},    {"b", ""}};
     EXPECT_EQ(attributes, expected);
 
     // A '>' inside a quoted value does not end the tag.

@@ -25,7 +25,10 @@ void CancelToken::cancel()
     }
 }
 
-bool CancelToken::isCancelled() const { return m_state->cancelled; }
+bool CancelToken::isCancelled() const
+{
+    return m_state->cancelled;
+}
 
 int CancelToken::onCancel(std::function<void()> listener)
 {
@@ -36,6 +39,9 @@ int CancelToken::onCancel(std::function<void()> listener)
     return id;
 }
 
-void CancelToken::removeListener(int id) { m_state->listeners.erase(id); }
+void CancelToken::removeListener(int id)
+{
+    m_state->listeners.erase(id);
+}
 
 } // namespace pinora

@@ -62,7 +62,8 @@ private:
         }
         // Resolve first: a public-looking name may stand for an address on this network.
         const auto self = shared_from_this();
-        const int listener = m_cancel.onCancel([self] { self->finish(std::unexpected(TransportError{QStringLiteral("Request cancelled")})); });
+        const int listener = m_cancel.onCancel(
+            [self] { self->finish(std::unexpected(TransportError{QStringLiteral("Request cancelled")})); });
         if (!listener) {
             finish(std::unexpected(TransportError{QStringLiteral("Request cancelled")}));
             return;
@@ -124,7 +125,8 @@ private:
                 return;
             }
             if (response.status < 200 || response.status > 299) {
-                self->finish(std::unexpected(UnfurlError{502, QStringLiteral("The site answered ") + QString::number(response.status)}));
+                self->finish(std::unexpected(UnfurlError{502, QStringLiteral("The site answered ") +
+                                                                  QString::number(response.status)}));
                 return;
             }
             if (isLocalAddress(QUrl(response.url).host())) {

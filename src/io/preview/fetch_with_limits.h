@@ -23,9 +23,9 @@ inline constexpr std::chrono::milliseconds requestTimeLimit{12000};
 inline constexpr int maxRedirectHops = 10;
 inline constexpr int previewPictureSide = 1280;
 inline constexpr int siteIconSide = 64;
-inline const QString previewUserAgent = QStringLiteral(
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-    "Version/17.4 Safari/605.1.15");
+inline const QString previewUserAgent =
+    QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                   "Version/17.4 Safari/605.1.15");
 inline const QString previewAcceptLanguage = QStringLiteral("en-US,en;q=0.8");
 inline const QString pageAccept = QStringLiteral("text/html,application/xhtml+xml;q=0.9,*/*;q=0.5");
 inline const QString pictureAccept = QStringLiteral("image/*,*/*;q=0.5");

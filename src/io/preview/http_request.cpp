@@ -61,11 +61,13 @@ void HttpBodyReader::read(std::function<void(Chunk)> done)
         return;
     }
     if (m_pending) {
-        post([done = std::move(done)] { done(std::unexpected(QStringLiteral("A read is already pending"))); });
+        post(
+            [done = std::move(done)] { done(std::unexpected(QStringLiteral("A read is already pending"))); });
         return;
     }
     m_pending = std::move(done);
-    m_http.fetchReadBody(m_rid, [self = shared_from_this()](HostResult<QByteArray> r) { self->onChunk(std::move(r)); });
+    m_http.fetchReadBody(
+        m_rid, [self = shared_from_this()](HostResult<QByteArray> r) { self->onChunk(std::move(r)); });
 }
 
 void HttpBodyReader::onChunk(HostResult<QByteArray> result)
@@ -124,7 +126,8 @@ std::optional<QString> HttpResponse::header(QStringView name) const
     return std::nullopt;
 }
 
-void httpFetch(HttpService& http, HttpClientConfig config, CancelToken cancel, std::function<void(HttpResult)> done)
+void httpFetch(HttpService& http, HttpClientConfig config, CancelToken cancel,
+               std::function<void(HttpResult)> done)
 {
     if (cancel.isCancelled()) {
         post([done = std::move(done)] { done(std::unexpected(cancelledText)); });
@@ -142,24 +145,25 @@ void httpFetch(HttpService& http, HttpClientConfig config, CancelToken cancel, s
     }
     // While the send is pending, a cancel goes to the host, whose answer then ends the call.
     const int listener = cancel.onCancel([&http, id = *rid] { (void)http.fetchCancel(id); });
-    http.fetchSend(*rid, [&http, cancel, listener, done = std::move(done)](HostResult<HttpFetchResponse> r) mutable {
-        cancel.removeListener(listener);
-        if (!r) {
-            done(std::unexpected(r.error()));
-            return;
-        }
-        HttpResponse response{r->status, r->statusText, r->url, std::move(r->headers), nullptr};
-        if (statusHasNoBody(response.status)) {
-            (void)http.fetchCancelBody(r->rid); // let the host let go of it
-        } else if (cancel.isCancelled()) {
-            (void)http.fetchCancelBody(r->rid);
-            done(std::unexpected(cancelledText));
-            return;
-        } else {
-            response.body = std::make_shared<HttpBodyReader>(http, r->rid, cancel);
-        }
-        done(std::move(response));
-    });
+    http.fetchSend(
+        *rid, [&http, cancel, listener, done = std::move(done)](HostResult<HttpFetchResponse> r) mutable {
+            cancel.removeListener(listener);
+            if (!r) {
+                done(std::unexpected(r.error()));
+                return;
+            }
+            HttpResponse response{r->status, r->statusText, r->url, std::move(r->headers), nullptr};
+            if (statusHasNoBody(response.status)) {
+                (void)http.fetchCancelBody(r->rid); // let the host let go of it
+            } else if (cancel.isCancelled()) {
+                (void)http.fetchCancelBody(r->rid);
+                done(std::unexpected(cancelledText));
+                return;
+            } else {
+                response.body = std::make_shared<HttpBodyReader>(http, r->rid, cancel);
+            }
+            done(std::move(response));
+        });
 }
 
 } // namespace pinora

@@ -70,21 +70,22 @@ void fetchPageMetadata(const PreviewNetwork& network, const QString& address,
             return; // dropping the response abandons its body
         }
         auto body = result->response.body;
-        readBodyUpTo(std::move(body), pageSizeCap,
-                     [done = std::move(done), response = std::move(*result), contentType](
-                         std::expected<QByteArray, QString> bytes) mutable {
-                         if (!bytes) {
-                             done(std::unexpected(TransportError{bytes.error()}));
-                             return;
-                         }
-                         // Decoding and parsing a large page takes a while: off the UI thread.
-                         const QUrl pageUrl(response.response.url);
-                         QtConcurrent::run([page = std::move(*bytes), contentType, pageUrl] {
-                             return parsePageMetadata(decodePage(page, pageCharset(contentType, page)), pageUrl);
-                         }).then(QCoreApplication::instance(), [done = std::move(done)](PageMetadata metadata) {
-                             done(std::move(metadata));
-                         });
-                     });
+        readBodyUpTo(
+            std::move(body), pageSizeCap,
+            [done = std::move(done), response = std::move(*result),
+             contentType](std::expected<QByteArray, QString> bytes) mutable {
+                if (!bytes) {
+                    done(std::unexpected(TransportError{bytes.error()}));
+                    return;
+                }
+                // Decoding and parsing a large page takes a while: off the UI thread.
+                const QUrl pageUrl(response.response.url);
+                QtConcurrent::run([page = std::move(*bytes), contentType, pageUrl] {
+                    return parsePageMetadata(decodePage(page, pageCharset(contentType, page)), pageUrl);
+                }).then(QCoreApplication::instance(), [done = std::move(done)](PageMetadata metadata) {
+                    done(std::move(metadata));
+                });
+            });
     });
 }
 

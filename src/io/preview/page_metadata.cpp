@@ -10,12 +10,27 @@ namespace pinora {
 
 namespace {
 
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isHexDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-bool isWordChar(QChar c) { return c.unicode() < 128 && (isAsciiLetter(c.unicode()) || isDigit(c.unicode()) || c == u'_'); }
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool isHexDigit(char16_t c)
+{
+    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+bool isWordChar(QChar c)
+{
+    return c.unicode() < 128 && (isAsciiLetter(c.unicode()) || isDigit(c.unicode()) || c == u'_');
+}
 
-char16_t lowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t lowerAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 // True when `text` at `pos` starts with the lower-case ASCII `word`, in any case.
 bool startsWithAt(QStringView text, qsizetype pos, QStringView word)
@@ -192,7 +207,10 @@ struct IconCandidate {
     int size = 0;
 };
 
-bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
+bool isBlank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -407,7 +425,8 @@ PageMetadata parsePageMetadata(QStringView html, const QUrl& pageUrl)
     result.url = addressText(pageUrl);
     std::optional<QString> title = pick({"og:title", "twitter:title"});
     result.title = cleanText(title ? title : titleElement, titleLimit);
-    result.description = cleanText(pick({"og:description", "twitter:description", "description"}), descriptionLimit);
+    result.description =
+        cleanText(pick({"og:description", "twitter:description", "description"}), descriptionLimit);
     result.siteName = cleanText(pick({"og:site_name", "application-name"}), siteNameLimit);
     if (const auto image =
             pick({"og:image:secure_url", "og:image", "og:image:url", "twitter:image", "twitter:image:src"})) {
@@ -416,10 +435,11 @@ PageMetadata parsePageMetadata(QStringView html, const QUrl& pageUrl)
             result.image = addressText(*resolved);
     }
 
-    const bool video = meta.value(QStringLiteral("og:type")).startsWith(QLatin1String("video")) ||
-                       meta.contains(QStringLiteral("og:video")) || meta.contains(QStringLiteral("og:video:url")) ||
-                       meta.contains(QStringLiteral("og:video:secure_url")) ||
-                       meta.value(QStringLiteral("twitter:card")).compare(QLatin1String("player"), Qt::CaseInsensitive) == 0;
+    const bool video =
+        meta.value(QStringLiteral("og:type")).startsWith(QLatin1String("video")) ||
+        meta.contains(QStringLiteral("og:video")) || meta.contains(QStringLiteral("og:video:url")) ||
+        meta.contains(QStringLiteral("og:video:secure_url")) ||
+        meta.value(QStringLiteral("twitter:card")).compare(QLatin1String("player"), Qt::CaseInsensitive) == 0;
     result.kind = video ? QStringLiteral("video") : QStringLiteral("page");
 
     std::erase_if(icons, [](const IconCandidate& c) { return c.rel.contains(QLatin1String("mask-icon")); });

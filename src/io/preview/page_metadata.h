@@ -21,8 +21,8 @@ struct PageMetadata {
     std::optional<QString> title;
     std::optional<QString> description;
     std::optional<QString> siteName;
-    std::optional<QString> image;   // absolute http(s) address
-    std::optional<QString> favicon; // absolute http(s) address
+    std::optional<QString> image;          // absolute http(s) address
+    std::optional<QString> favicon;        // absolute http(s) address
     QString kind = QStringLiteral("page"); // "page" or "video"
     bool operator==(const PageMetadata&) const = default;
 };

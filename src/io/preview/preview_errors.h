@@ -28,6 +28,9 @@ struct TransportError {
 };
 using FetchFailure = std::variant<UnfurlError, TransportError>;
 
-inline UnfurlError localAddressRefusal() { return {400, QStringLiteral("Local addresses are not fetched")}; }
+inline UnfurlError localAddressRefusal()
+{
+    return {400, QStringLiteral("Local addresses are not fetched")};
+}
 
 } // namespace pinora
