@@ -197,6 +197,17 @@ TEST(HttpRequest, BodyEndsOnCancelOnReadFailureAndWhenTheReaderStops)
     }
     {
         f.recording.calls.clear();
+        CancelToken cancel;
+        const auto response = f.request("/endless", cancel);
+        ASSERT_TRUE(response && *response);
+        cancel.cancel(); // before any read: the body is abandoned at once
+        EXPECT_EQ(f.recording.calls, QStringList({"fetch", "send", "cancel_body"}));
+        const auto read = f.read(*(*response)->body);
+        ASSERT_TRUE(read && !*read);
+        EXPECT_EQ(read->error(), "Request cancelled");
+    }
+    {
+        f.recording.calls.clear();
         auto response = f.request("/endless");
         ASSERT_TRUE(response && *response);
         (*response)->body.reset(); // a reader dropped unread abandons the body

@@ -34,9 +34,15 @@ HttpBodyReader::~HttpBodyReader()
         m_cancel.removeListener(m_listener);
 }
 
-void HttpBodyReader::start()
+std::shared_ptr<HttpBodyReader> HttpBodyReader::create(HttpService& http, HttpRid bodyRid, CancelToken cancel)
 {
-    m_started = true;
+    std::shared_ptr<HttpBodyReader> reader(new HttpBodyReader(http, bodyRid, std::move(cancel)));
+    reader->listen();
+    return reader;
+}
+
+void HttpBodyReader::listen()
+{
     // The listener holds the reader only weakly: a reader nobody holds is abandoned anyway.
     const std::weak_ptr<HttpBodyReader> weak = weak_from_this();
     m_listener = m_cancel.onCancel([weak] {
@@ -49,8 +55,6 @@ void HttpBodyReader::start()
 
 void HttpBodyReader::read(std::function<void(Chunk)> done)
 {
-    if (!m_started)
-        start();
     if (m_ended) {
         post([done = std::move(done), error = m_error] {
             if (error)
@@ -160,7 +164,7 @@ void httpFetch(HttpService& http, HttpClientConfig config, CancelToken cancel,
                 done(std::unexpected(cancelledText));
                 return;
             } else {
-                response.body = std::make_shared<HttpBodyReader>(http, r->rid, cancel);
+                response.body = HttpBodyReader::create(http, r->rid, cancel);
             }
             done(std::move(response));
         });

@@ -21,7 +21,8 @@ public:
     // The next chunk, nullopt once the body has ended, or the error that ended it.
     using Chunk = std::expected<std::optional<QByteArray>, QString>;
 
-    HttpBodyReader(HttpService& http, HttpRid bodyRid, CancelToken cancel);
+    // A reader for a body handle; from now on a cancel ends the body at once.
+    static std::shared_ptr<HttpBodyReader> create(HttpService& http, HttpRid bodyRid, CancelToken cancel);
     ~HttpBodyReader();
     HttpBodyReader(const HttpBodyReader&) = delete;
     HttpBodyReader& operator=(const HttpBodyReader&) = delete;
@@ -33,7 +34,8 @@ public:
     bool isEnded() const { return m_ended; }
 
 private:
-    void start();
+    HttpBodyReader(HttpService& http, HttpRid bodyRid, CancelToken cancel);
+    void listen();
     void onChunk(HostResult<QByteArray> result);
     void fail(const QString& error);
     void finish();
@@ -42,7 +44,6 @@ private:
     HttpRid m_rid;
     CancelToken m_cancel;
     int m_listener = 0;
-    bool m_started = false;
     bool m_ended = false;
     std::optional<QString> m_error;
     std::function<void(Chunk)> m_pending;
