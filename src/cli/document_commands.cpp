@@ -12,6 +12,7 @@
 #include "support/numbers.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -122,10 +123,9 @@ int runCheck(const QStringList& arguments)
         out << '\n';
     }
 
-    QStringList problems = load.treeProblems;
-    for (const QString& p : load.problems)
-        if (!problems.contains(p))
-            problems << p;
+    // What could not be read, then the tree as stored (the repairs the app would make follow
+    // from these, so they are not listed again).
+    QStringList problems = load.problems + load.treeProblems;
 
     const State& s = load.state;
     int columns = 0;
@@ -240,13 +240,14 @@ int runMigrate(const QStringList& arguments)
                      [&](const QString& file, const QString& error) { failure = file + QStringLiteral(": ") + error; });
     folder.setItem(DataFolderStore::boardKey, boardDocumentJson(load.state));
     folder.waitForIdle();
+    QCoreApplication::sendPostedEvents(); // the outcome of each write arrives as a queued call
     if (!failure.isEmpty()) {
         err << "pinora-cli migrate: could not write " << failure << '\n';
         return kProblems;
     }
     out << "board.json: version " << versionText(load) << " written as version " << kBoardDocumentVersion << '\n';
     out << "the original was kept as " << (*copy ? **copy : QStringLiteral("an earlier identical copy")) << '\n';
-    for (const QString& p : load.problems)
+    for (const QString& p : load.problems + load.repairs)
         out << "  repaired: " << p << '\n';
     return kSound;
 }

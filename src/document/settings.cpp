@@ -125,22 +125,62 @@ QByteArray settingsJson(const Settings& s)
     return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
 }
 
+namespace {
+
+// The stored fields that the normaliser had to replace.
+QStringList invalidFields(const rapidjson::Value& state, const Settings& normalised)
+{
+    QStringList out;
+    if (!state.IsObject()) {
+        out << QStringLiteral("the settings are not an object");
+        return out;
+    }
+    auto check = [&](const char* name, bool valid) {
+        const auto it = state.FindMember(name);
+        if (it != state.MemberEnd() && !valid)
+            out << QStringLiteral("%1 %2 is not valid").arg(QLatin1String(name), QString::fromUtf8(json::toCompact(it->value)));
+    };
+    auto storedText = [&](const char* name) {
+        const auto it = state.FindMember(name);
+        return it != state.MemberEnd() && it->value.IsString() ? json::str(it->value) : QString();
+    };
+    check("canvasBackground", storedText("canvasBackground").toLower() == normalised.canvasBackground);
+    check("canvasPattern", storedText("canvasPattern") == normalised.canvasPattern);
+    check("toolbarPosition", storedText("toolbarPosition") == normalised.toolbarPosition);
+    const auto icons = state.FindMember("toolbarIconsOnly");
+    check("toolbarIconsOnly", icons != state.MemberEnd() && icons->value.IsBool());
+    const auto order = state.FindMember("toolbarOrder");
+    QStringList storedOrder;
+    if (order != state.MemberEnd() && order->value.IsArray())
+        for (const auto& id : order->value.GetArray())
+            storedOrder << (id.IsString() ? json::str(id) : QString());
+    check("toolbarOrder", storedOrder == normalised.toolbarOrder);
+    return out;
+}
+
+} // namespace
+
 SettingsLoad loadSettings(const std::optional<QByteArray>& text)
 {
     SettingsLoad load;
     if (!text)
         return load;
     const auto parsed = json::parse(*text);
-    if (!parsed || !parsed->IsObject())
+    if (!parsed || !parsed->IsObject()) {
+        load.problems << QStringLiteral("settings.json is not a JSON object");
         return load;
+    }
     if (const auto version = parsed->FindMember("version");
         version != parsed->MemberEnd() && version->value.IsNumber() && version->value.GetDouble() != kSettingsVersion) {
         load.error = QStringLiteral("settings.json has version %1").arg(version->value.GetDouble());
+        load.problems << load.error;
         return load;
     }
     const auto state = parsed->FindMember("state");
-    static const rapidjson::Value missing;
-    load.settings = normalizeSettings(state == parsed->MemberEnd() ? missing : state->value);
+    static const rapidjson::Value missing(rapidjson::kObjectType);
+    const rapidjson::Value& stored = state == parsed->MemberEnd() ? missing : state->value;
+    load.settings = normalizeSettings(stored);
+    load.problems = invalidFields(stored, load.settings);
     return load;
 }
 

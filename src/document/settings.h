@@ -55,6 +55,8 @@ QByteArray settingsJson(const Settings& settings);
 struct SettingsLoad {
     Settings settings;
     QString error; // set when the record was refused (a version other than 1)
+    // Fields that were stored but invalid, and text that was not a settings record.
+    QStringList problems;
 };
 // Reads a stored record (nothing stored, or text that is not JSON, gives the defaults).
 SettingsLoad loadSettings(const std::optional<QByteArray>& text);

@@ -32,7 +32,7 @@ BoardLoad refuse(const State& initial, std::optional<double> version, const QStr
 } // namespace
 
 BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
-                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now)
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now, bool checkTree)
 {
     if (!document.IsObject())
         return refuse(initial, std::nullopt, QStringLiteral("the document is not an object"));
@@ -55,7 +55,9 @@ BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
     }
     ReadReport report;
     State merged = readSavedState(stored, initial, report);
-    auto repaired = repairTree(merged, now, report.problems);
+    if (checkTree)
+        load.treeProblems = treeProblems(merged);
+    auto repaired = repairTree(merged, now, load.repairs);
     if (!repaired)
         return refuse(initial, version, QStringLiteral("the document has no root board"));
     load.state = std::move(*repaired);
@@ -70,7 +72,7 @@ BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
 }
 
 BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& initial,
-                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now)
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now, bool checkTree)
 {
     if (!text) {
         BoardLoad load;
@@ -80,7 +82,7 @@ BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& 
     auto parsed = json::parse(*text);
     if (!parsed)
         return refuse(initial, std::nullopt, QStringLiteral("the text is not JSON"));
-    return loadBoardDocument(std::move(*parsed), initial, plainTextToNoteHtml, now);
+    return loadBoardDocument(std::move(*parsed), initial, plainTextToNoteHtml, now, checkTree);
 }
 
 std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder, const QByteArray& text,
@@ -131,7 +133,8 @@ BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, C
         if (m_load.outcome == BoardLoad::Outcome::refused)
             log::error(QStringLiteral("could not read the board document; starting empty"), m_load.error);
         else if (m_load.damaged())
-            log::error(QStringLiteral("could not read all of the board document"), m_load.problems.join(u"; "));
+            log::error(QStringLiteral("could not read all of the board document"),
+                       (m_load.problems + m_load.repairs).join(u"; "));
         if (!copy) {
             log::error(QStringLiteral("could not keep a copy of the board document"), copy.error());
         } else if (*copy && m_load.damaged()) {

@@ -41,21 +41,28 @@ struct BoardLoad {
     State state;
     Outcome outcome = Outcome::empty;
     std::optional<double> storedVersion;
-    // What was wrong or repaired; when not empty (or refused) the file must be kept as a copy.
+    // What could not be read as stored, and what was repaired in the board tree; when either
+    // is not empty (or the document was refused) the file must be kept as a copy.
     QStringList problems;
+    QStringList repairs;
     QString error; // why the document was refused
+    // Only when asked for: the board tree's problems as stored, before any repair.
+    QStringList treeProblems;
 
-    bool damaged() const { return outcome == Outcome::refused || !problems.isEmpty(); }
+    bool damaged() const { return outcome == Outcome::refused || !problems.isEmpty() || !repairs.isEmpty(); }
     bool newer() const { return storedVersion && *storedVersion > 6; }
 };
 
 // Reads a stored board document the way the app does: migrates it when its version is a number
 // other than 6, lays its saved fields over the initial state, then repairs the board tree. text
-// is the stored text (nothing when no file); migration happens in memory only.
+// is the stored text (nothing when no file); migration happens in memory only. With checkTree
+// the tree is also checked as stored (treeProblems).
 BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& initial,
-                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now);
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
+                            bool checkTree = false);
 BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
-                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now);
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
+                            bool checkTree = false);
 
 // Keeps a copy of board.json beside it as "board.<reason>-<yyyyMMdd-HHmmss>.json", unless a
 // copy with the same bytes is already there. Returns the copy's file name, or nothing when an

@@ -157,7 +157,8 @@ TEST(BoardDocument, MigratesStoredVersions)
         Folder folder;
         folder.store(c.stored);
         Start start(folder.data);
-        EXPECT_TRUE(start.persistence->load().problems.isEmpty()) << start.persistence->load().problems.join("; ").toStdString();
+        EXPECT_FALSE(start.persistence->load().damaged())
+            << (start.persistence->load().problems + start.persistence->load().repairs).join("; ").toStdString();
         EXPECT_EQ(start.writer.hasPending(), c.rewritten);
         start.flush();
         const QByteArray file = readFile(folder.board());
@@ -188,7 +189,7 @@ TEST(BoardDocument, RoundTripKeepsWhatThisVersionDoesNotKnow)
     folder.store(stored);
     {
         Start start(folder.data);
-        EXPECT_TRUE(start.persistence->load().problems.isEmpty());
+        EXPECT_FALSE(start.persistence->load().damaged());
         start.store.renameBoard(QStringLiteral("h"), QStringLiteral("House"));
         start.flush();
     }
