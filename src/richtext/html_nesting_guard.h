@@ -7,7 +7,7 @@ namespace pinora {
 
 // Prepares arbitrary HTML for the HTML5 parser. The parser's tree building costs time in
 // proportion to the depth of open elements for every tag, and misnested formatting elements
-// can be cloned again and again, so hostile input (50,000 nested lists) would take minutes.
+// can be cloned again and again: 50,000 nested list items took Gumbo 30 s on its own.
 // This pass rewrites the markup so that it stays well nested and bounded:
 // - comments, doctypes and processing instructions are removed; so are script, style and the
 //   other elements whose content is not text the schemas keep (svg, math, template, form
