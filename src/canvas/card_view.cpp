@@ -1,0 +1,121 @@
+#include "canvas/card_view.h"
+
+#include "canvas/theme.h"
+
+#include <QCursor>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace pinora {
+
+namespace {
+constexpr qreal kFocusOffset = 3;
+constexpr qreal kFocusWidth = 2;
+constexpr qreal kFocusRadius = 12;
+constexpr qreal kBadgeSize = 16;
+constexpr qreal kBadgeInset = 6;
+} // namespace
+
+CardView::CardView(const CardViewContext& context, const NodePtr& node) : m_context(context), m_node(node)
+{
+    setPos(node->position.x, node->position.y);
+    setFlag(ItemIsFocusable);
+    setAcceptHoverEvents(true);
+    setCursor(Qt::ArrowCursor);
+}
+
+void CardView::setNode(const NodePtr& node)
+{
+    if (node == m_node)
+        return;
+    NodePtr previous = std::move(m_node);
+    m_node = node;
+    if (previous->position != node->position)
+        setPos(node->position.x, node->position.y);
+    nodeChanged(previous);
+    if (previous->draggable != node->draggable)
+        update();
+}
+
+void CardView::layoutChanged()
+{
+    prepareGeometryChange();
+    Q_EMIT sizeChanged();
+}
+
+QRectF CardView::boundingRect() const
+{
+    const QSizeF size = cardSize();
+    const qreal m = paintMargin();
+    return QRectF(-m, -m, size.width() + 2 * m, size.height() + 2 * m);
+}
+
+void CardView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    paintCard(*painter, option);
+    if (!m_node->draggable)
+        paintLockBadge(*painter);
+    if (m_focusOutline) {
+        const QSizeF size = cardSize();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(theme::accent, kFocusWidth));
+        const qreal o = kFocusOffset + kFocusWidth / 2;
+        painter->drawRoundedRect(QRectF(-o, -o, size.width() + 2 * o, size.height() + 2 * o), kFocusRadius,
+                                 kFocusRadius);
+        painter->restore();
+    }
+}
+
+void CardView::paintLockBadge(QPainter& p) const
+{
+    const QSizeF size = cardSize();
+    const QRectF badge(size.width() - kBadgeInset - kBadgeSize, kBadgeInset, kBadgeSize, kBadgeSize);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    theme::paintShadow(p, badge, theme::radius::small, theme::Shadow::Card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::card);
+    p.drawRoundedRect(badge, theme::radius::small, theme::radius::small);
+    // A 10 x 10 padlock on a 24-unit design grid, strokes 2 units wide.
+    p.translate(badge.x() + 3, badge.y() + 3);
+    p.scale(10.0 / 24, 10.0 / 24);
+    QPen pen(theme::inkMuted, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+    QPainterPath shackle;
+    shackle.moveTo(8, 11);
+    shackle.lineTo(8, 7);
+    shackle.arcTo(QRectF(8, 3, 8, 8), 180, -180);
+    shackle.lineTo(16, 11);
+    p.drawPath(shackle);
+    p.restore();
+}
+
+void CardView::focusInEvent(QFocusEvent* event)
+{
+    // The outline marks keyboard navigation only; a click focuses without it.
+    const bool keyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                          event->reason() == Qt::ShortcutFocusReason;
+    if (keyboard != m_focusOutline) {
+        m_focusOutline = keyboard;
+        update();
+    }
+    QGraphicsObject::focusInEvent(event);
+}
+
+void CardView::focusOutEvent(QFocusEvent* event)
+{
+    if (m_focusOutline) {
+        m_focusOutline = false;
+        update();
+    }
+    QGraphicsObject::focusOutEvent(event);
+}
+
+} // namespace pinora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "document/records.h"
+#include "document/state.h"
+
+#include <QGraphicsObject>
+
+namespace pinora {
+
+class BoardStore;
+class CanvasView;
+
+// What a card view is told when it is made: the store it dispatches to, the canvas it sits on
+// and the board being shown.
+struct CardViewContext {
+    BoardStore* store = nullptr;
+    CanvasView* canvas = nullptr;
+    QString boardId;
+};
+
+// The base of every card view on the canvas: one QGraphicsObject per node, placed at the
+// node's position, drawing the node record it was last given. The canvas hands it a new record
+// only when the record changed; the view compares what it draws from and relays out only then.
+//
+// Local coordinates: (0, 0) is the card's top-left corner; cardSize() is its laid-out box.
+// Subclasses paint the body in paintCard(); the base adds the decorations every card shares
+// (lock badge, keyboard-focus outline).
+class CardView : public QGraphicsObject {
+    Q_OBJECT
+public:
+    CardView(const CardViewContext& context, const NodePtr& node);
+
+    const NodePtr& node() const { return m_node; }
+    const QString& nodeId() const { return m_node->id; }
+    const CardViewContext& context() const { return m_context; }
+
+    // Takes a newer record of the same card. Geometry and position follow; the subclass hears
+    // of it in nodeChanged().
+    void setNode(const NodePtr& node);
+
+    // The card's laid-out size (own width and height where the kind uses them, otherwise what
+    // the content needs).
+    virtual QSizeF cardSize() const = 0;
+
+    // The board a drop onto this card would move cards into (a board tile's board); empty for
+    // every other card. This is the canvas's "data-drop-board-id" marker.
+    virtual QString dropBoardId() const { return {}; }
+    // The id of the card inside a column under the point (local coordinates), for the context
+    // menu and drop routing; empty when there is none ("data-child-id").
+    virtual QString childIdAt(const QPointF&) const { return {}; }
+
+    // Whether the view's own children (fields, buttons) take a press at this local point, so
+    // the canvas leaves it to them instead of selecting or panning.
+    virtual bool wantsPointerAt(const QPointF&) const { return false; }
+    // The document changed around the card (boards, other boards' cards, the drop target, the
+    // edit request). Views that show more than their own record (board tiles) override it.
+    virtual void documentChanged(const State& state, const State& previous) {}
+
+    // A primary click on the card, already counted as a click (not the end of a drag).
+    virtual void clicked(Qt::KeyboardModifiers) {}
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    bool showsFocusOutline() const { return m_focusOutline; }
+
+Q_SIGNALS:
+    // The laid-out size changed (content reflowed, or a new width).
+    void sizeChanged();
+
+protected:
+    virtual void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) = 0;
+    // Called after setNode with the record drawn before.
+    virtual void nodeChanged(const NodePtr& previous) {}
+    // How far the body's painting reaches outside the card box (shadows, rings).
+    virtual qreal paintMargin() const { return 14; }
+    // Subclasses call this when their laid-out size changes.
+    void layoutChanged();
+
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void paintLockBadge(QPainter& painter) const;
+
+    CardViewContext m_context;
+    NodePtr m_node;
+    bool m_focusOutline = false;
+};
+
+} // namespace pinora

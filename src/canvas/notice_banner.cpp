@@ -1,0 +1,157 @@
+#include "canvas/notice_banner.h"
+
+#include "canvas/theme.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace pinora {
+
+namespace {
+constexpr int kShadowReach = 32; // room for the float shadow around the box
+
+QIcon closeIcon()
+{
+    QPixmap pm(28, 28);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    QPen pen(theme::inkMuted, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(3.5, 3.5), QPointF(10.5, 10.5));
+    p.drawLine(QPointF(10.5, 3.5), QPointF(3.5, 10.5));
+    pm.setDevicePixelRatio(2);
+    return QIcon(pm);
+}
+} // namespace
+
+NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store), m_text(new QLabel(this)), m_dismiss(new QPushButton(this)),
+      m_enter(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("noticeBanner"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Notice"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kShadowReach + 14, kShadowReach + 8, kShadowReach + 8, kShadowReach + 8);
+    layout->setSpacing(8);
+    m_text->setFont(theme::uiFont(13));
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, theme::ink);
+    m_text->setPalette(pal);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setMinimumWidth(0);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(m_text, 1);
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
+    m_dismiss->setIcon(closeIcon());
+    m_dismiss->setIconSize(QSize(14, 14));
+    m_dismiss->setFixedSize(24, 24);
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    m_dismiss->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;background:transparent}"
+                                            "QPushButton:hover{background:#f1f1f1}"));
+    layout->addWidget(m_dismiss);
+    connect(m_dismiss, &QPushButton::clicked, &m_store, &NoticeStore::dismiss);
+
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(kTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, &m_store, &NoticeStore::dismiss);
+
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(1);
+    setGraphicsEffect(m_opacity);
+    m_enter->setDuration(theme::kNoticeEnterMs);
+    m_enter->setEasingCurve(QEasingCurve::OutCubic);
+    m_enter->setStartValue(0.0);
+    m_enter->setEndValue(1.0);
+    connect(m_enter, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_enterProgress = v.toDouble();
+        m_opacity->setOpacity(m_enterProgress);
+        place();
+        update();
+    });
+
+    connect(&m_store, &NoticeStore::changed, this, &NoticeBanner::follow);
+    parent->installEventFilter(this);
+    hide();
+    follow();
+}
+
+QString NoticeBanner::message() const
+{
+    return m_store.notice() ? m_store.notice()->message : QString();
+}
+
+void NoticeBanner::setAtBottom(bool bottom)
+{
+    m_atBottom = bottom;
+    place();
+}
+
+void NoticeBanner::follow()
+{
+    const auto& notice = m_store.notice();
+    if (!notice) {
+        m_timeout.stop();
+        m_shownId = 0;
+        hide();
+        return;
+    }
+    if (notice->id == m_shownId)
+        return;
+    m_shownId = notice->id;
+    m_text->setText(notice->message);
+    m_timeout.start(); // a new notice restarts the time
+    place();
+    show();
+    raise();
+    m_enter->stop();
+    m_enter->start();
+    QAccessibleEvent event(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+void NoticeBanner::place()
+{
+    if (!parentWidget())
+        return;
+    const int pw = parentWidget()->width();
+    const int boxWidth = std::min(int(pw * 0.9), kMaxWidth);
+    const int boxHeight = 40;
+    const int slide = int((1 - m_enterProgress) * -6);
+    const int top = m_atBottom ? parentWidget()->height() - kBottomOffset - boxHeight : kTopOffset;
+    setGeometry((pw - boxWidth) / 2 - kShadowReach, top - kShadowReach + slide, boxWidth + 2 * kShadowReach,
+                boxHeight + 2 * kShadowReach);
+}
+
+bool NoticeBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoticeBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(kShadowReach, kShadowReach, -kShadowReach, -kShadowReach);
+    theme::paintShadow(p, box, theme::radius::card, theme::Shadow::Float);
+    p.setPen(QPen(theme::line, 1));
+    p.setBrush(theme::card);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::card, theme::radius::card);
+}
+
+} // namespace pinora

@@ -1,0 +1,249 @@
+#include "canvas/theme.h"
+
+#include "document/palette.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace pinora::theme {
+
+QColor withAlpha(const QColor& c, double opacity)
+{
+    QColor out = c;
+    out.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * c.alphaF()));
+    return out;
+}
+
+const ShadowSpec& shadowSpec(Shadow shadow)
+{
+    static const ShadowSpec specs[] = {
+        {{{1, 2, 0, QColor(0, 0, 0, 0x0d)}, {0, 0, 1, QColor(0, 0, 0, 0x08)}}},
+        {{{4, 12, 0, QColor(0, 0, 0, 0x14)}, {1, 2, 0, QColor(0, 0, 0, 0x0f)}}},
+        {{{8, 24, 0, QColor(0, 0, 0, 0x1a)}, {1, 3, 0, QColor(0, 0, 0, 0x0f)}}},
+    };
+    return specs[int(shadow)];
+}
+
+double shadowReach(Shadow shadow)
+{
+    double reach = 0;
+    for (const ShadowLayer& l : shadowSpec(shadow).layers)
+        reach = std::max(reach, l.blur + l.spread + std::abs(l.offsetY));
+    return std::ceil(reach);
+}
+
+namespace {
+
+// One box-blur pass over the alpha of a premultiplied image, horizontally or vertically.
+void boxBlur(QImage& img, int r, bool horizontal)
+{
+    if (r <= 0)
+        return;
+    const int w = img.width(), h = img.height();
+    const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+    std::vector<int> values(static_cast<size_t>(inner));
+    for (int o = 0; o < outer; ++o) {
+        auto px = [&](int i) -> QRgb& {
+            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(o))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[o];
+        };
+        for (int i = 0; i < inner; ++i)
+            values[size_t(i)] = qAlpha(px(i));
+        int sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < inner) ? values[size_t(i)] : 0;
+        for (int i = 0; i < inner; ++i) {
+            const int a = sum / (2 * r + 1);
+            px(i) = qRgba(0, 0, 0, a);
+            const int add = i + r + 1, drop = i - r;
+            sum += (add < inner ? values[size_t(add)] : 0) - (drop >= 0 ? values[size_t(drop)] : 0);
+        }
+    }
+}
+
+// A Gaussian blur of standard deviation sigma as three box blurs.
+void gaussianAlphaBlur(QImage& img, double sigma)
+{
+    if (sigma <= 0)
+        return;
+    const int r = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2 - 0.5)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(img, r, true);
+        boxBlur(img, r, false);
+    }
+}
+
+QImage shadowLayerImage(const ShadowLayer& layer, int size, double reach, double radius)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 255));
+        const QRectF box(reach, reach + layer.offsetY, size - 2 * reach, size - 2 * reach);
+        const QRectF shape = box.adjusted(-layer.spread, -layer.spread, layer.spread, layer.spread);
+        p.drawRoundedRect(shape, radius + layer.spread, radius + layer.spread);
+    }
+    gaussianAlphaBlur(img, layer.blur / 2);
+    // Tint: scale the mask by the layer's alpha.
+    const int alpha = layer.colour.alpha();
+    for (int y = 0; y < size; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < size; ++x)
+            row[x] = qRgba(0, 0, 0, qAlpha(row[x]) * alpha / 255);
+    }
+    return img;
+}
+
+struct ShadowPixmap {
+    QPixmap pixmap;
+    int margin = 0; // slice width on every side, in pixmap pixels
+};
+
+const ShadowPixmap& shadowPixmap(Shadow shadow, double radius)
+{
+    static QHash<quint64, ShadowPixmap> cache;
+    const int r = int(std::ceil(radius));
+    const quint64 key = (quint64(shadow) << 32) | quint64(r);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    const double reach = shadowReach(shadow);
+    const int margin = int(reach) + r;
+    const int size = 2 * margin + 2;
+    QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        for (const ShadowLayer& layer : shadowSpec(shadow).layers)
+            p.drawImage(0, 0, shadowLayerImage(layer, size, reach, r));
+    }
+    // The box's own area is left to the card body: punch it out so translucent fills do not
+    // show the shadow through them.
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(reach, reach, size - 2 * reach, size - 2 * reach), r, r);
+    }
+    return *cache.insert(key, ShadowPixmap{QPixmap::fromImage(out), margin});
+}
+
+} // namespace
+
+void paintShadow(QPainter& painter, const QRectF& box, double radius, Shadow shadow)
+{
+    const ShadowPixmap& sp = shadowPixmap(shadow, radius);
+    const double reach = shadowReach(shadow);
+    const QRectF target = box.adjusted(-reach, -reach, reach, reach);
+    const int m = sp.margin;
+    const QMargins margins(m, m, m, m);
+    // Slices are laid out in painter units; a box smaller than the slices is drawn with the
+    // corners shrunk to fit.
+    const double mt = std::min<double>(m, target.width() / 2), mh = std::min<double>(m, target.height() / 2);
+    const double side = std::min(mt, mh);
+    qDrawBorderPixmap(&painter, target.toAlignedRect() == target ? target.toRect() : target.toAlignedRect(),
+                      QMargins(int(side), int(side), int(side), int(side)), sp.pixmap,
+                      sp.pixmap.rect(), margins, QTileRules(Qt::StretchTile), QDrawBorderPixmap::DrawingHints());
+}
+
+void paintShadowBlend(QPainter& painter, const QRectF& box, double radius, Shadow from, Shadow to, double t)
+{
+    if (t <= 0 || from == to) {
+        paintShadow(painter, box, radius, from);
+        return;
+    }
+    if (t >= 1) {
+        paintShadow(painter, box, radius, to);
+        return;
+    }
+    const double o = painter.opacity();
+    painter.setOpacity(o * (1 - t));
+    paintShadow(painter, box, radius, from);
+    painter.setOpacity(o * t);
+    paintShadow(painter, box, radius, to);
+    painter.setOpacity(o);
+}
+
+QFont uiFont(double pixelSize, int weight)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("SF Pro Text"), QStringLiteral("Inter"), QStringLiteral("Segoe UI"),
+                   QStringLiteral("system-ui"), QStringLiteral("sans-serif")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    if (pixelSize != std::floor(pixelSize))
+        f.setPointSizeF(pixelSize * 0.75); // half pixels: keep the fraction
+    f.setWeight(QFont::Weight(weight));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    return f;
+}
+
+QFont monoFont(double pixelSize)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("SFMono-Regular"), QStringLiteral("Menlo"), QStringLiteral("Monaco"),
+                   QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
+                   QStringLiteral("monospace")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    return f;
+}
+
+QEasingCurve standardEasing()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.4, 0), QPointF(0.2, 1), QPointF(1, 1));
+    return curve;
+}
+
+QColor gridColourFor(const QString& canvasBackground)
+{
+    return QColor(mixColors(canvasBackground, QString::fromLatin1(kGridInk), kGridMix));
+}
+
+CanvasTheme::CanvasTheme(QObject* parent)
+    : QObject(parent), m_canvas(QString::fromLatin1(kDefaultCanvas)),
+      m_grid(gridColourFor(QString::fromLatin1(kDefaultCanvas)))
+{
+}
+
+void CanvasTheme::setCanvasBackground(const QString& colour)
+{
+    if (!parseColour(colour))
+        return;
+    const QColor canvas(colour.startsWith(QLatin1Char('#')) ? colour : QLatin1Char('#') + colour);
+    const QColor grid = gridColourFor(canvas.name());
+    if (canvas == m_canvas && grid == m_grid)
+        return;
+    m_canvas = canvas;
+    m_grid = grid;
+    Q_EMIT changed();
+}
+
+void CanvasTheme::setPattern(CanvasPattern pattern)
+{
+    if (pattern == m_pattern)
+        return;
+    m_pattern = pattern;
+    Q_EMIT changed();
+}
+
+CanvasPattern CanvasTheme::patternFromName(const QString& name)
+{
+    return name == QLatin1String("none") ? CanvasPattern::None : CanvasPattern::Dots;
+}
+
+} // namespace pinora::theme
