@@ -181,6 +181,14 @@ struct Segment {
     QString listType;
 };
 
+Segment segment(BlockNode::Kind kind, QString key)
+{
+    Segment s;
+    s.kind = kind;
+    s.key = std::move(key);
+    return s;
+}
+
 class Reader {
 public:
     explicit Reader(RichTextSchema schema) : m_schema(schema), m_allowed(allowedMarks(schema)) {}
@@ -244,7 +252,7 @@ private:
                              : BlockNode::Kind::OrderedList;
                 s.key = QStringLiteral("L%1").arg(quintptr(list));
                 chain.push_back(s);
-                chain.push_back({BlockNode::Kind::ListItem, {}});
+                chain.push_back(segment(BlockNode::Kind::ListItem, {}));
             }
             // Enter in a list item copies the item's path into the new block: the second list
             // block with that path is a new item, and the paragraphs after it belong to it.
@@ -267,14 +275,17 @@ private:
             const bool afterList = !fixed.empty() && (fixed.back().kind == BlockNode::Kind::BulletList ||
                                                       fixed.back().kind == BlockNode::Kind::OrderedList);
             if (isItem && !afterList)
-                fixed.push_back({BlockNode::Kind::BulletList, chain[k].key + QLatin1StringView("-list")});
+                fixed.push_back(
+                    segment(BlockNode::Kind::BulletList, chain[k].key + QLatin1StringView("-list")));
             if (!isItem && afterList)
-                fixed.push_back({BlockNode::Kind::ListItem, fixed.back().key + QLatin1StringView("-item")});
+                fixed.push_back(
+                    segment(BlockNode::Kind::ListItem, fixed.back().key + QLatin1StringView("-item")));
             fixed.push_back(chain[k]);
         }
         if (!fixed.empty() && (fixed.back().kind == BlockNode::Kind::BulletList ||
                                fixed.back().kind == BlockNode::Kind::OrderedList))
-            fixed.push_back({BlockNode::Kind::ListItem, fixed.back().key + QLatin1StringView("-item")});
+            fixed.push_back(
+                segment(BlockNode::Kind::ListItem, fixed.back().key + QLatin1StringView("-item")));
         // Bound the nesting as the HTML reader does: deeper containers give their content.
         while (int(fixed.size()) > kMaxContainerDepth)
             fixed.pop_back();
