@@ -1,0 +1,253 @@
+#include "io/import/markdown_import.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace pinora {
+
+namespace {
+
+const QRegularExpression& headingPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^(#{1,3}) (.*)$"));
+    return re;
+}
+const QRegularExpression& imagePattern()
+{
+    static const QRegularExpression re(QStringLiteral("^!\\[[^\\]]*\\]\\((\\S+)\\)\\s*$"));
+    return re;
+}
+const QRegularExpression& linkPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\[([^\\]]*)\\]\\((\\S+)\\)(?:\\s*\\([0-9.,]+ [KMG]?B\\))?\\s*$"));
+    return re;
+}
+const QRegularExpression& taskPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^- \\[([ xX])\\] (.*)$"));
+    return re;
+}
+
+bool isBlank(const QString& line)
+{
+    for (QChar c : line)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+// Cheap first-character checks keep the patterns off most lines of a large export.
+bool isHeading(const QString& line)
+{
+    return line.startsWith(QLatin1Char('#')) && headingPattern().match(line).hasMatch();
+}
+bool isImageLine(const QString& line)
+{
+    return line.startsWith(QLatin1String("![")) && imagePattern().match(line).hasMatch();
+}
+bool isLinkLine(const QString& line)
+{
+    return line.startsWith(QLatin1Char('[')) && linkPattern().match(line).hasMatch();
+}
+bool isTaskLine(const QString& line)
+{
+    return line.startsWith(QLatin1String("- [")) && taskPattern().match(line).hasMatch();
+}
+
+struct Paragraph {
+    qsizetype begin = 0; // first line
+    qsizetype end = 0;   // one past the last line
+};
+
+std::optional<Paragraph> paragraphFrom(const QStringList& lines, qsizetype i)
+{
+    while (i < lines.size() && isBlank(lines[i]))
+        ++i;
+    if (i >= lines.size())
+        return std::nullopt;
+    Paragraph p{i, i};
+    while (p.end < lines.size() && !isBlank(lines[p.end]))
+        ++p.end;
+    return p;
+}
+
+QString joined(const QStringList& lines, const Paragraph& p)
+{
+    return lines.mid(p.begin, p.end - p.begin).join(QLatin1Char('\n'));
+}
+
+class Parser {
+public:
+    explicit Parser(const QStringList& lines) : m_lines(lines) {}
+
+    ImportDocument run()
+    {
+        qsizetype i = 0;
+        while (i < m_lines.size()) {
+            const QString& line = m_lines[i];
+            if (isBlank(line)) {
+                ++i;
+                continue;
+            }
+            const QChar first = line.front();
+            if (first == QLatin1Char('#')) {
+                if (const auto m = headingPattern().match(line); m.hasMatch()) {
+                    i = heading(i, m.captured(1).size(), m.captured(2));
+                    continue;
+                }
+            } else if (first == QLatin1Char('!')) {
+                if (const auto m = imagePattern().match(line); m.hasMatch()) {
+                    add(ImportImage{m.captured(1)});
+                    ++i;
+                    continue;
+                }
+            } else if (first == QLatin1Char('[')) {
+                if (const auto m = linkPattern().match(line); m.hasMatch()) {
+                    i = link(i, m.captured(1), m.captured(2));
+                    continue;
+                }
+            } else if (isTaskLine(line)) {
+                i = tasks(i);
+                continue;
+            }
+            i = paragraph(i);
+        }
+        ImportDocument doc;
+        if (m_sections.empty()) {
+            doc.root.name = QString::fromLatin1(kImportedBoardName);
+            return doc;
+        }
+        doc.root = std::move(m_sections.front());
+        doc.boards.assign(std::make_move_iterator(m_sections.begin() + 1), std::make_move_iterator(m_sections.end()));
+        return doc;
+    }
+
+private:
+    ImportSection& current()
+    {
+        if (!m_current) {
+            m_sections.push_back({QString::fromLatin1(kImportedBoardName), {}});
+            m_current = true;
+        }
+        return m_sections.back();
+    }
+    void add(ImportItem item) { current().items.push_back(std::move(item)); }
+
+    qsizetype heading(qsizetype i, qsizetype level, QString text)
+    {
+        // A trailing backslash is the export's line break inside a heading.
+        while (text.endsWith(QLatin1Char('\\')) && i + 1 < m_lines.size() && !isBlank(m_lines[i + 1])) {
+            text.chop(1);
+            text += QLatin1Char('\n') + m_lines[++i];
+        }
+        const QString cleaned = cleanMarkdownText(text);
+        if (level == 1) {
+            m_sections.push_back({cleaned.isEmpty() ? QStringLiteral("Untitled board") : cleaned, {}});
+            m_current = true;
+        } else {
+            add(ImportTitle{cleaned, int(level)});
+        }
+        return i + 1;
+    }
+
+    qsizetype link(qsizetype i, const QString& label, const QString& url)
+    {
+        ImportLink item{url, cleanMarkdownText(label), std::nullopt};
+        qsizetype next = i + 1;
+        if (const auto p = paragraphFrom(m_lines, i + 1)) {
+            bool plain = true;
+            for (qsizetype k = p->begin; k < p->end && plain; ++k) {
+                const QString& l = m_lines[k];
+                plain = !isHeading(l) && !isImageLine(l) && !isLinkLine(l) && !isTaskLine(l);
+            }
+            if (plain) {
+                const QString description = cleanMarkdownText(joined(m_lines, *p));
+                if (!description.isEmpty() && description != QLatin1String(kNoDescription))
+                    item.description = description;
+                next = p->end;
+            }
+        }
+        add(std::move(item));
+        return next;
+    }
+
+    qsizetype tasks(qsizetype i)
+    {
+        ImportTodo todo;
+        while (i < m_lines.size()) {
+            const auto m = taskPattern().match(m_lines[i]);
+            if (!m_lines[i].startsWith(QLatin1String("- [")) || !m.hasMatch())
+                break;
+            todo.items.push_back({cleanMarkdownText(m.captured(2)), m.captured(1) != QLatin1String(" ")});
+            ++i;
+        }
+        add(std::move(todo));
+        return i;
+    }
+
+    qsizetype paragraph(qsizetype i)
+    {
+        const auto p = paragraphFrom(m_lines, i);
+        const QString text = cleanMarkdownText(joined(m_lines, *p));
+        if (!text.isEmpty()) {
+            ImportSection& section = current();
+            ImportNote* last = section.items.empty() ? nullptr : std::get_if<ImportNote>(&section.items.back());
+            if (last && startsWithListMarker(text))
+                last->text += QLatin1Char('\n') + text;
+            else
+                section.items.push_back(ImportNote{text});
+        }
+        return p->end;
+    }
+
+    const QStringList& m_lines;
+    std::vector<ImportSection> m_sections;
+    bool m_current = false;
+};
+
+} // namespace
+
+QString cleanMarkdownText(const QString& text)
+{
+    static const QRegularExpression mark(QStringLiteral("</?mark\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
+    static const QRegularExpression lineEndBackslash(QStringLiteral("\\\\$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression escape(QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!~>])"));
+    QString s = text;
+    if (s.contains(QLatin1String("mark"), Qt::CaseInsensitive))
+        s.remove(mark);
+    if (s.contains(QLatin1String("**")))
+        s.replace(bold, QStringLiteral("\\1"));
+    if (s.contains(QLatin1Char('\\'))) {
+        s.remove(lineEndBackslash);
+        s.replace(escape, QStringLiteral("\\1"));
+    }
+    s.replace(QChar(0x00a0), QLatin1Char(' '));
+    QStringList lines = s.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        qsizetype end = line.size();
+        while (end > 0 && line[end - 1].isSpace())
+            --end;
+        line.truncate(end);
+    }
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+bool startsWithListMarker(const QString& paragraph)
+{
+    static const QRegularExpression marker(QStringLiteral("^(?:[•·▪◦]|[0-9]+[.)]|[a-z][.)])\\s"));
+    return marker.match(paragraph).hasMatch();
+}
+
+ImportDocument parseMarkdownExport(const QString& text)
+{
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = normalised.split(QLatin1Char('\n'));
+    return Parser(lines).run();
+}
+
+} // namespace pinora

@@ -1,0 +1,124 @@
+#include "io/import/markdown_import.h"
+
+#include "common/test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+// A compact picture of a section for comparisons: one line per item.
+QStringList describe(const ImportSection& s)
+{
+    QStringList out;
+    for (const ImportItem& item : s.items) {
+        if (const auto* t = std::get_if<ImportTitle>(&item))
+            out << QStringLiteral("title%1:%2").arg(t->level).arg(t->text);
+        else if (const auto* n = std::get_if<ImportNote>(&item))
+            out << QStringLiteral("note:") + n->text;
+        else if (const auto* l = std::get_if<ImportLink>(&item))
+            out << QStringLiteral("link:%1|%2|%3").arg(l->url, l->title, l->description.value_or("-"));
+        else if (const auto* todo = std::get_if<ImportTodo>(&item)) {
+            QStringList entries;
+            for (const auto& e : todo->items)
+                entries << (e.done ? "x " : "o ") + e.text;
+            out << QStringLiteral("todo:") + entries.join(',');
+        } else if (const auto* i = std::get_if<ImportImage>(&item))
+            out << QStringLiteral("image:") + i->url;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MarkdownImport, ParsingCases)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList root;
+    };
+    const Case cases[] = {
+        {"link takes the next plain paragraph as description", "[Site](https://a.example/x)\n\nA fine\nsite.\n",
+         {"link:https://a.example/x|Site|A fine\nsite."}},
+        {"a paragraph with an image line is no description",
+         "[Site](https://a.example)\n\nWords\n![](https://i.example/p.png)\n",
+         {"link:https://a.example|Site|-", "note:Words\n![](https://i.example/p.png)"}},
+        {"file size note", "[report.pdf](https://f.example/r.pdf) (1.2 MB)  \nAbout it",
+         {"link:https://f.example/r.pdf|report.pdf|About it"}},
+        {"placeholder description", "[x](u)\nNo description found\n\nafter", {"link:u|x|-", "note:after"}},
+        {"link followed by a task line", "[x](u)\n- [ ] t", {"link:u|x|-", "todo:o t"}},
+        {"task runs", "- [ ] a\n- [x] b\n- [X] c\n\n- [ ] d\n- [x] **e**\n",
+         {"todo:o a,x b,x c", "todo:o d,x e"}},
+        {"list continuation", "Intro\n\n1. one\n\n• dot\n\nb) letter\n\nA. New note",
+         {"note:Intro\n1. one\n• dot\nb) letter", "note:A. New note"}},
+        {"continuation needs a note before it", "- [ ] t\n\n1. one", {"todo:o t", "note:1. one"}},
+        {"heading with trailing backslashes", "## First\\\nSecond\\\nThird\n### Small\\\n\nnext",
+         {"title2:First\nSecond\nThird", "title3:Small", "note:next"}},
+        {"four hashes and no space make notes", "#### deep\n#tag\n\n##   spaced",
+         {"note:#### deep\n#tag", "title2:spaced"}},
+        {"inline markup", "\\*not bold\\* and **bold** <mark>hi</mark>\u00a0there \\[x\\]\\\n  tail  ",
+         {"note:*not bold* and bold hi there [x]\n  tail"}},
+        {"image line with trailing space", "![alt](https://i.example/a.png)   ", {"image:https://i.example/a.png"}},
+        {"image with space in address is text", "![a](x y)", {"note:![a](x y)"}},
+        {"carriage returns", "one\r\ntwo\rthree\n\nfour", {"note:one\ntwo\nthree", "note:four"}},
+    };
+    for (const Case& c : cases) {
+        const ImportDocument doc = parseMarkdownExport(c.text);
+        EXPECT_EQ(doc.root.name, "Imported board") << c.name;
+        EXPECT_TRUE(doc.boards.empty()) << c.name;
+        EXPECT_EQ(describe(doc.root), c.root) << c.name;
+    }
+}
+
+TEST(MarkdownImport, Sections)
+{
+    const ImportDocument empty = parseMarkdownExport("\n  \n\t\n");
+    EXPECT_EQ(empty.root.name, "Imported board");
+    EXPECT_TRUE(empty.root.items.empty());
+    EXPECT_TRUE(empty.boards.empty());
+
+    const ImportDocument leading = parseMarkdownExport("First\n\nSecond\n\n# Ideas\n- [ ] try\n#  \n\ntext");
+    EXPECT_EQ(leading.root.name, "Imported board");
+    EXPECT_EQ(describe(leading.root), QStringList({"note:First", "note:Second"}));
+    ASSERT_EQ(leading.boards.size(), 2u);
+    EXPECT_EQ(leading.boards[0].name, "Ideas");
+    EXPECT_EQ(describe(leading.boards[0]), QStringList({"todo:o try"}));
+    EXPECT_EQ(leading.boards[1].name, "Untitled board");
+    EXPECT_EQ(describe(leading.boards[1]), QStringList({"note:text"}));
+
+    // A file that opens with a heading makes that section the root; lines inside a paragraph
+    // are never read as patterns.
+    const ImportDocument headed = parseMarkdownExport("# **Home**\nhello\n# not a heading\n\n# Two\n");
+    EXPECT_EQ(headed.root.name, "Home");
+    EXPECT_EQ(describe(headed.root), QStringList({"note:hello\n# not a heading"}));
+    ASSERT_EQ(headed.boards.size(), 1u);
+    EXPECT_EQ(headed.boards[0].name, "Two");
+}
+
+TEST(MarkdownImport, ListMarkerTest)
+{
+    for (const char* yes : {"• a", "· a", "▪ a", "◦ a", "12. a", "3) a", "z. a", "a)\tb"})
+        EXPECT_TRUE(startsWithListMarker(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"A. a", "1.a", "ab. c", "- a", "•a", ". a"})
+        EXPECT_FALSE(startsWithListMarker(QString::fromUtf8(no))) << no;
+}
+
+TEST(MarkdownImport, FixtureCoversEveryPattern)
+{
+    const QString text = QString::fromUtf8(test::readFile(PINORA_TEST_DATA "/import/export.md"));
+    ASSERT_FALSE(text.isEmpty());
+    const ImportDocument doc = parseMarkdownExport(text);
+    EXPECT_EQ(doc.root.name, "Imported board");
+    EXPECT_EQ(describe(doc.root), QStringList({"note:Loose notes before any board.\n1. first point\n2. second point"}));
+    ASSERT_EQ(doc.boards.size(), 2u);
+    EXPECT_EQ(doc.boards[0].name, "Trip *planning*");
+    EXPECT_EQ(describe(doc.boards[0]),
+              QStringList({"title2:Where\nand when", "note:Lisbon in May.", "link:https://travel.example/lisbon|Lisbon "
+                           "guide|Everything about the city.",
+                           "link:https://files.example/plan.pdf|plan.pdf|-", "image:http://img.example/tram.png",
+                           "todo:x Book flights,o Find a hotel", "title3:Later", "note:Pack light"}));
+    EXPECT_EQ(doc.boards[1].name, "Reading");
+    EXPECT_EQ(describe(doc.boards[1]), QStringList({"image:http://img.example/tram.png", "note:The end."}));
+}
