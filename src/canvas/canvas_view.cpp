@@ -600,7 +600,9 @@ void CanvasView::placeToolbar(const Toolbar& t)
     QWidget* bar = t.bar;
     bar->adjustSize();
     const QRectF box = mapFromScene(QRectF(t.card->pos(), t.card->cardSize())).boundingRect();
-    const QSize size = bar->size();
+    // The bar's contents rectangle is anchored; its margins are room for its shadow.
+    const QMargins margins = bar->contentsMargins();
+    const QSize size = bar->contentsRect().size();
     QPointF topLeft;
     switch (t.side) {
     case ToolbarSide::Above:
@@ -613,7 +615,7 @@ void CanvasView::placeToolbar(const Toolbar& t)
         topLeft = {box.left() - kToolbarGap - size.width(), box.center().y() - size.height() / 2.0};
         break;
     }
-    bar->move(QPoint(int(std::floor(topLeft.x() + 0.5)), int(std::floor(topLeft.y() + 0.5))));
+    bar->move(QPoint(int(std::floor(topLeft.x() + 0.5)) - margins.left(), int(std::floor(topLeft.y() + 0.5)) - margins.top()));
     if (!bar->isVisible())
         bar->show();
     bar->raise();
@@ -694,6 +696,16 @@ CardView* CanvasView::cardAt(const QPoint& viewPoint) const
     return nullptr;
 }
 
+bool CanvasView::ownsPointer(const QPoint& viewPoint) const
+{
+    // Parts of a card that are items of their own (resize handles, fields being edited) take
+    // their presses themselves; the card body is the canvas's.
+    QGraphicsItem* top = itemAt(viewPoint);
+    if (!top || top == m_overlay || dynamic_cast<CardView*>(top))
+        return false;
+    return top->acceptedMouseButtons() & Qt::LeftButton;
+}
+
 bool CanvasView::editingText() const
 {
     QWidget* focus = QApplication::focusWidget();
@@ -747,6 +759,11 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     const bool pan = event->button() == Qt::MiddleButton || event->button() == Qt::RightButton ||
                      (event->button() == Qt::LeftButton && m_spaceHeld);
     CardView* card = m_drawing ? nullptr : cardAt(m_pressPos);
+    if (!m_drawing && event->button() == Qt::LeftButton && !m_spaceHeld && !card && ownsPointer(m_pressPos)) {
+        m_press = Press::Forwarded;
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::RightButton && card) {
         // Over a card the menu opens at the request itself.
         m_press = Press::None;
@@ -767,7 +784,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    if (card && card->wantsPointerAt(card->mapFromScene(mapToScene(m_pressPos)))) {
+    if (card && (ownsPointer(m_pressPos) || card->wantsPointerAt(card->mapFromScene(mapToScene(m_pressPos))))) {
         m_press = Press::Forwarded;
         QGraphicsView::mousePressEvent(event);
         return;
@@ -865,7 +882,8 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The canvas never zooms on a double click; cards may use it.
     CardView* card = cardAt(event->position().toPoint());
-    if (card && card->wantsPointerAt(card->mapFromScene(mapToScene(event->position().toPoint()))))
+    const QPoint pos = event->position().toPoint();
+    if (ownsPointer(pos) || (card && card->wantsPointerAt(card->mapFromScene(mapToScene(pos)))))
         QGraphicsView::mouseDoubleClickEvent(event);
     else
         mousePressEvent(event);

@@ -190,6 +190,7 @@ private:
     void animateTo(const Viewport& target, int durationMs, std::optional<QPointF> zoomAnchor);
     void stopAnimation();
     bool editingText() const;
+    bool ownsPointer(const QPoint& viewPoint) const;
     void openMenu(const CanvasMenuRequest& request, const QPoint& globalPos);
     QStringList selectedIds() const;
 

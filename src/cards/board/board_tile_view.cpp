@@ -1,0 +1,410 @@
+#include "cards/board/board_tile_view.h"
+
+#include "canvas/canvas_view.h"
+#include "canvas/theme.h"
+#include "cards/shell/icons.h"
+#include "cards/shell/toolbar_kit.h"
+#include "document/board_store.h"
+#include "document/palette.h"
+#include "document/selectors.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+
+namespace pinora {
+
+namespace {
+
+constexpr double kGlyphBox = 32;
+constexpr double kButton = 13 + 2 * 4;
+
+// The name field: Enter commits, Escape cancels, losing the focus commits.
+class NameField : public QLineEdit {
+public:
+    std::function<void(bool)> finish;
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            if (finish)
+                finish(true);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            if (finish)
+                finish(false);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (finish)
+            finish(true);
+    }
+};
+
+} // namespace
+
+BoardTileView::BoardTileView(const CardViewContext& context, const NodePtr& node)
+    : CardView(context, node), m_shell(this, this)
+{
+    m_shell.setSelected(node->selected);
+    m_shell.finishTransition();
+    follow(context.store->state());
+}
+
+BoardTileView::~BoardTileView()
+{
+    if (m_edit)
+        static_cast<NameField*>(m_edit)->finish = nullptr;
+}
+
+QString BoardTileView::boardId() const
+{
+    const auto* d = node()->dataAs<BoardData>();
+    return d ? d->boardId : QString();
+}
+
+QSizeF BoardTileView::cardSize() const
+{
+    return {node()->width.value_or(kDefaultWidth), node()->height.value_or(kDefaultHeight)};
+}
+
+QString BoardTileView::dropBoardId() const
+{
+    return m_board ? m_board->id : QString();
+}
+
+QString BoardTileView::countLabel(size_t count)
+{
+    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+}
+
+QString BoardTileView::nameText() const
+{
+    return m_board ? m_board->name : QStringLiteral("Missing board");
+}
+
+QString BoardTileView::countText() const
+{
+    return m_dropTarget ? QStringLiteral("Move here") : countLabel(m_count);
+}
+
+void BoardTileView::follow(const State& state)
+{
+    const QString id = boardId();
+    const BoardPtr* found = state.boards.find(id);
+    const BoardPtr board = found ? *found : nullptr;
+    const size_t count = board ? cardCount(state, id) : 0;
+    const bool drop = state.dropTarget && state.dropTarget->nodeId == nodeId();
+    const bool changed = board != m_board || count != m_count || drop != m_dropTarget;
+    m_board = board;
+    m_count = count;
+    m_dropTarget = drop;
+    setCursor(m_board ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (changed) {
+        refreshTexts();
+        if (m_colours) {
+            m_colours->setValue(m_board ? m_board->color : std::nullopt);
+            m_noColour->setActive(!m_board || !m_board->color);
+        }
+        update();
+    }
+    // An edit request for this card starts renaming (new board cards, the card menu's Rename).
+    if (state.focusNodeId && *state.focusNodeId == nodeId()) {
+        QTimer::singleShot(0, this, [this] {
+            context().store->clearFocus();
+            if (m_board)
+                startRenaming();
+        });
+    }
+}
+
+void BoardTileView::documentChanged(const State& state, const State&)
+{
+    follow(state);
+}
+
+void BoardTileView::nodeChanged(const NodePtr& previous)
+{
+    if (previous->selected != node()->selected) {
+        m_shell.setSelected(node()->selected);
+        if (!node()->selected && m_colourOpen)
+            toggleColourToolbar();
+    }
+    if (previous->width != node()->width || previous->height != node()->height) {
+        refreshTexts();
+        layoutChanged();
+    }
+    if (previous->data != node()->data)
+        follow(context().store->state());
+}
+
+void BoardTileView::refreshTexts()
+{
+    const QSizeF size = cardSize();
+    const QFont nameFont = theme::uiFont(14, 500);
+    QFont font = nameFont;
+    if (!m_board)
+        font.setItalic(true);
+    const QFontMetricsF fm(font);
+    m_name.setText(fm.elidedText(nameText(), Qt::ElideRight, size.width() - 2 * kPad));
+    m_name.setTextFormat(Qt::PlainText);
+    m_name.prepare(QTransform(), font);
+    QFont countFont = theme::uiFont(12, m_dropTarget ? 500 : 400);
+    m_countLine.setText(countText());
+    m_countLine.setTextFormat(Qt::PlainText);
+    m_countLine.prepare(QTransform(), countFont);
+}
+
+QRectF BoardTileView::renameButtonRect() const
+{
+    return QRectF(cardSize().width() - kPad - kButton + 4, kPad - 4 + (kGlyphBox - kButton) / 2, kButton, kButton);
+}
+
+QRectF BoardTileView::colourButtonRect() const
+{
+    return renameButtonRect().translated(-kButton - 2, 0);
+}
+
+bool BoardTileView::buttonsShown() const
+{
+    return m_board && !renaming() && (m_hover || m_colourOpen);
+}
+
+bool BoardTileView::wantsPointerAt(const QPointF& local) const
+{
+    return buttonsShown() && (colourButtonRect().contains(local) || renameButtonRect().contains(local));
+}
+
+void BoardTileView::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    m_pressedButton = 0;
+    if (event->button() == Qt::LeftButton && buttonsShown()) {
+        if (colourButtonRect().contains(event->pos()))
+            m_pressedButton = 1;
+        else if (renameButtonRect().contains(event->pos()))
+            m_pressedButton = 2;
+    }
+    if (m_pressedButton)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void BoardTileView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    const int pressed = m_pressedButton;
+    m_pressedButton = 0;
+    if (pressed == 1 && colourButtonRect().contains(event->pos()))
+        toggleColourToolbar();
+    else if (pressed == 2 && renameButtonRect().contains(event->pos()))
+        startRenaming();
+}
+
+void BoardTileView::clicked(Qt::KeyboardModifiers modifiers)
+{
+    // Shift and Cmd clicks only select; a missing board or a rename under way keeps the tile.
+    if (renaming() || !m_board || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)))
+        return;
+    context().store->switchBoard(m_board->id);
+}
+
+void BoardTileView::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hover = true;
+    m_shell.setHover(true);
+    update();
+    CardView::hoverEnterEvent(event);
+}
+
+void BoardTileView::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    const QPointF p = event->pos();
+    QString tip;
+    if (buttonsShown() && colourButtonRect().contains(p))
+        tip = QStringLiteral("Colour");
+    else if (buttonsShown() && renameButtonRect().contains(p))
+        tip = QStringLiteral("Rename");
+    if (tip != toolTip())
+        setToolTip(tip);
+    CardView::hoverMoveEvent(event);
+}
+
+void BoardTileView::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hover = false;
+    m_shell.setHover(false);
+    update();
+    CardView::hoverLeaveEvent(event);
+}
+
+// ---- Renaming ------------------------------------------------------------------------------------
+
+void BoardTileView::startRenaming()
+{
+    if (renaming() || !m_board)
+        return;
+    auto* field = new NameField;
+    field->setAccessibleName(QStringLiteral("Board name"));
+    field->setFont(theme::uiFont(14, 500));
+    field->setText(m_board->name);
+    field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #cbcbcb;border-radius:4px;"
+                                        "padding:0 3px;color:#111111}"));
+    field->finish = [this](bool commit) { QTimer::singleShot(0, this, [this, commit] { finishRenaming(commit); }); };
+    m_edit = field;
+    m_proxy = new QGraphicsProxyWidget(this);
+    m_proxy->setWidget(field);
+    const QSizeF size = cardSize();
+    const double nameTop = size.height() - kPad - 18 - 20;
+    m_proxy->setGeometry(QRectF(kPad - 4, nameTop - 4, size.width() - 2 * kPad + 8, 26));
+    m_proxy->setZValue(5);
+    update();
+    focusField(kFocusRetries);
+}
+
+void BoardTileView::focusField(int triesLeft)
+{
+    // The field may not take the focus until it is shown: try again on the next frames.
+    if (!m_edit)
+        return;
+    if (scene() && !scene()->views().isEmpty())
+        scene()->views().front()->setFocus();
+    m_proxy->setFocus();
+    m_edit->setFocus();
+    if (m_edit->hasFocus()) {
+        m_edit->selectAll();
+        return;
+    }
+    if (triesLeft > 0)
+        QTimer::singleShot(16, this, [this, triesLeft] { focusField(triesLeft - 1); });
+}
+
+void BoardTileView::finishRenaming(bool commit)
+{
+    if (!m_edit)
+        return;
+    const QString name = m_edit->text();
+    static_cast<NameField*>(m_edit)->finish = nullptr;
+    m_proxy->deleteLater();
+    m_proxy = nullptr;
+    m_edit = nullptr;
+    update();
+    if (commit && m_board)
+        context().store->renameBoard(m_board->id, name);
+}
+
+// ---- Colour toolbar ------------------------------------------------------------------------------
+
+void BoardTileView::buildToolbar()
+{
+    m_toolbar = new CardToolbar(QStringLiteral("Board style"));
+    m_noColour = new ToolbarButton(QStringLiteral("No colour"), Icon::CrossedCircle, m_toolbar);
+    m_noColour->setIcon(lineIcon(Icon::CrossedCircle, theme::danger, 14));
+    m_toolbar->add(m_noColour);
+    m_colours = new ColourChooser(boardColours(), QStringLiteral("colour"), false, m_toolbar);
+    // In a toolbar the swatches stand in one row.
+    m_colours->setFixedWidth(int(boardColours().size()) * 30 - 2);
+    m_toolbar->add(m_colours);
+    connect(m_noColour, &QToolButton::clicked, this, [this] {
+        if (m_board)
+            context().store->setBoardColor(m_board->id, std::nullopt);
+    });
+    connect(m_colours, &ColourChooser::picked, this, [this](const std::optional<QString>& value) {
+        if (m_board)
+            context().store->setBoardColor(m_board->id, value);
+    });
+    m_colours->setValue(m_board ? m_board->color : std::nullopt);
+    m_noColour->setActive(!m_board || !m_board->color);
+    context().canvas->addToolbar(this, m_toolbar);
+}
+
+void BoardTileView::toggleColourToolbar()
+{
+    if (!m_colourOpen && !node()->selected)
+        context().store->selectNodes(context().boardId, {nodeId()});
+    m_colourOpen = !m_colourOpen;
+    if (m_colourOpen && !m_toolbar)
+        buildToolbar();
+    if (m_toolbar)
+        context().canvas->setToolbarEnabled(m_toolbar, m_colourOpen);
+    update();
+}
+
+// ---- Painting --------------------------------------------------------------------------------------
+
+void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
+{
+    const QSizeF size = cardSize();
+    const QRectF box(QPointF(0, 0), size);
+    const std::optional<QString> colour = m_board ? m_board->color : std::nullopt;
+    if (m_dropTarget) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        theme::paintShadow(p, box, CardShell::kRadius, theme::Shadow::CardHover);
+        p.setPen(QPen(theme::withAlpha(theme::accent, 0.3), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), CardShell::kRadius + 1, CardShell::kRadius + 1);
+        p.setPen(QPen(theme::accent, 1));
+        p.setBrush(theme::card);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), CardShell::kRadius, CardShell::kRadius);
+        p.setBrush(theme::withAlpha(theme::accent, 0.1));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), CardShell::kRadius, CardShell::kRadius);
+        p.restore();
+    } else {
+        m_shell.paint(p, box, colour ? QColor(boardTint(*colour)) : theme::cardTint);
+    }
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The glyph square.
+    const QRectF square(kPad, kPad, kGlyphBox, kGlyphBox);
+    QColor glyphInk = theme::inkMuted;
+    if (colour) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(*colour));
+        glyphInk = QColor(contrastInk(*colour));
+    } else {
+        theme::paintShadow(p, square, theme::radius::button, theme::Shadow::Card);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::card);
+    }
+    p.drawRoundedRect(square, theme::radius::button, theme::radius::button);
+    p.setBrush(glyphInk);
+    p.drawPath(boardGlyphPath(QRectF(square.center() - QPointF(8, 8), QSizeF(16, 16))));
+
+    if (buttonsShown()) {
+        const QRectF c = colourButtonRect(), r = renameButtonRect();
+        if (m_colourOpen) {
+            p.setBrush(theme::withAlpha(theme::ink, 0.06));
+            p.drawRoundedRect(c, theme::radius::small, theme::radius::small);
+        }
+        paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_colourOpen ? theme::ink : theme::inkFaint);
+        paintIcon(p, Icon::Pencil, r.adjusted(4, 4, -4, -4), theme::inkFaint);
+    }
+
+    // Name and count, pinned to the bottom.
+    const double countTop = size.height() - kPad - 18;
+    const double nameTop = countTop - 20;
+    if (!renaming()) {
+        p.setPen(m_board ? theme::ink : theme::inkFaint);
+        p.drawStaticText(QPointF(kPad, nameTop), m_name);
+    }
+    p.setPen(m_dropTarget ? theme::accent : theme::inkMuted);
+    p.drawStaticText(QPointF(kPad, countTop), m_countLine);
+    p.restore();
+}
+
+} // namespace pinora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "canvas/card_view.h"
+#include "cards/shell/card_shell.h"
+
+#include <QStaticText>
+
+class QGraphicsProxyWidget;
+class QLineEdit;
+
+namespace pinora {
+
+class CardToolbar;
+class ColourChooser;
+class ToolbarButton;
+
+// A board card: a tinted tile that opens the board it names. Shows the board glyph, the name and
+// the number of cards on it; "Move here" while it is the drop target; renames in place; its
+// "Board colour" button opens the "Board style" toolbar. Its drop-board marker is its board.
+class BoardTileView : public CardView {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultWidth = 220;
+    static constexpr double kDefaultHeight = 112;
+    static constexpr double kPad = 14;
+    static constexpr int kFocusRetries = 12;
+
+    BoardTileView(const CardViewContext& context, const NodePtr& node);
+    ~BoardTileView() override;
+
+    QSizeF cardSize() const override;
+    QString dropBoardId() const override;
+    bool wantsPointerAt(const QPointF& local) const override;
+    void clicked(Qt::KeyboardModifiers modifiers) override;
+    void documentChanged(const State& state, const State& previous) override;
+
+    QString boardId() const;
+    bool boardExists() const { return bool(m_board); }
+    QString nameText() const;
+    QString countText() const;
+    bool isDropTarget() const { return m_dropTarget; }
+
+    // Renaming.
+    void startRenaming();
+    bool renaming() const { return m_edit != nullptr; }
+    QLineEdit* nameField() const { return m_edit; }
+
+    // The hover buttons, in card coordinates.
+    QRectF colourButtonRect() const;
+    QRectF renameButtonRect() const;
+    bool colourToolbarOpen() const { return m_colourOpen; }
+    void toggleColourToolbar();
+    CardToolbar* colourToolbar() const { return m_toolbar; }
+
+    static QString countLabel(size_t count);
+
+protected:
+    void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
+    void nodeChanged(const NodePtr& previous) override;
+    qreal paintMargin() const override { return CardShell::reach() + 2; }
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void follow(const State& state);
+    void refreshTexts();
+    void finishRenaming(bool commit);
+    void focusField(int triesLeft);
+    bool buttonsShown() const;
+    void buildToolbar();
+
+    CardShell m_shell;
+    BoardPtr m_board;
+    size_t m_count = 0;
+    bool m_dropTarget = false;
+    bool m_hover = false;
+    bool m_colourOpen = false;
+    QStaticText m_name;
+    QStaticText m_countLine;
+    QGraphicsProxyWidget* m_proxy = nullptr;
+    QLineEdit* m_edit = nullptr;
+    CardToolbar* m_toolbar = nullptr;
+    ToolbarButton* m_noColour = nullptr;
+    ColourChooser* m_colours = nullptr;
+    int m_pressedButton = 0; // 1 colour, 2 rename
+};
+
+} // namespace pinora

@@ -1,0 +1,17 @@
+#include "cards/card_views.h"
+
+#include "cards/board/board_tile_view.h"
+#include "cards/note/note_view.h"
+#include "cards/note/title_view.h"
+
+namespace pinora {
+
+void registerCardViews(CardViewRegistry& registry)
+{
+    registry.registerView(NodeType::text, [](const CardViewContext& c, const NodePtr& n) { return new NoteView(c, n); });
+    registry.registerView(NodeType::title, [](const CardViewContext& c, const NodePtr& n) { return new TitleView(c, n); });
+    registry.registerView(NodeType::board,
+                          [](const CardViewContext& c, const NodePtr& n) { return new BoardTileView(c, n); });
+}
+
+} // namespace pinora

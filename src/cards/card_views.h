@@ -1,0 +1,10 @@
+#pragma once
+
+#include "canvas/card_view_registry.h"
+
+namespace pinora {
+
+// Registers the view of every card kind this layer draws: notes, titles and board tiles.
+void registerCardViews(CardViewRegistry& registry);
+
+} // namespace pinora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "canvas/card_view.h"
+#include "cards/note/rich_text_layout.h"
+#include "cards/shell/card_shell.h"
+
+namespace pinora {
+
+class ResizeHandles;
+
+// A note (NodeType text) shown read-only: its stored rich text on the card shell, in its
+// font size, ink or contrastInk of its background; width handles while selected.
+class NoteView : public CardView {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultWidth = 260;
+    static constexpr double kMinWidth = 140;
+    static constexpr double kPadX = 14;
+    static constexpr double kPadY = 12;
+
+    NoteView(const CardViewContext& context, const NodePtr& node);
+
+    QSizeF cardSize() const override { return m_size; }
+    const RichTextLayout& text() const { return m_text; }
+    const CardShell& shell() const { return m_shell; }
+    ResizeHandles* handles() const { return m_handles; }
+    QColor inkColour() const;
+
+protected:
+    void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
+    void nodeChanged(const NodePtr& previous) override;
+    qreal paintMargin() const override { return CardShell::reach() + 2; }
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    void relayout();
+
+    CardShell m_shell;
+    RichTextLayout m_text;
+    QSizeF m_size;
+    ResizeHandles* m_handles;
+};
+
+} // namespace pinora

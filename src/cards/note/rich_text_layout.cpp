@@ -1,0 +1,136 @@
+#include "cards/note/rich_text_layout.h"
+
+#include "canvas/theme.h"
+#include "richtext/html_reader.h"
+#include "richtext/text_document_bridge.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+namespace pinora {
+
+RichTextLayout::RichTextLayout() : m_doc(std::make_unique<QTextDocument>()) {}
+RichTextLayout::~RichTextLayout() = default;
+
+bool RichTextLayout::update(const QString& html, const Style& style, double width)
+{
+    if (m_built && html == m_html && style == m_style && width == m_width)
+        return false;
+    const bool contentChanged = !m_built || html != m_html || !(style == m_style);
+    m_html = html;
+    m_style = style;
+    m_width = width;
+    m_built = true;
+    if (contentChanged) {
+        rebuild();
+    }
+    m_doc->setTextWidth(std::max(1.0, width));
+    m_size = m_doc->documentLayout()->documentSize();
+    return true;
+}
+
+void RichTextLayout::rebuild()
+{
+    const bool note = m_style.schema == RichTextSchema::Note;
+    const double em = m_style.fontSize;
+    const RichTextDocument content = readHtml(m_html, m_style.schema);
+    m_empty = isEmptyContent(content) && m_html.isEmpty();
+
+    m_doc = std::make_unique<QTextDocument>();
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->setDocumentMargin(0);
+    QFont base = theme::uiFont(em, note ? 400 : 600);
+    if (!note)
+        base.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * em);
+    m_doc->setDefaultFont(base);
+    m_doc->setIndentWidth((note ? 1.4 : 1.1) * em);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(m_style.align);
+    m_doc->setDefaultTextOption(option);
+
+    if (m_empty) {
+        // The placeholder sits in the first, empty paragraph.
+        QTextCursor c(m_doc.get());
+        QTextCharFormat f;
+        f.setForeground(m_style.placeholderColour);
+        QTextBlockFormat bf;
+        bf.setLineHeight(note ? 160 : 125, QTextBlockFormat::ProportionalHeight);
+        bf.setAlignment(m_style.align);
+        c.setBlockFormat(bf);
+        c.insertText(m_style.placeholder, f);
+        return;
+    }
+    loadTextDocument(*m_doc, content);
+
+    const int boldWeight = note ? 600 : 800;
+    bool first = true;
+    bool afterHeading = false;
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        QTextCursor c(block);
+        QTextBlockFormat bf = block.blockFormat();
+        const int heading = bf.headingLevel();
+        const bool inList = block.textList() != nullptr;
+        const bool listContinues = inList && block.textList()->itemNumber(block) > 0;
+        double gap = note ? 0.4 : 0.15;
+        if (afterHeading)
+            gap = 0.25;
+        if (listContinues)
+            gap = note ? 0.15 : 0.25;
+        bf.setTopMargin(first ? 0 : gap * em);
+        bf.setBottomMargin(0);
+        bf.setAlignment(m_style.align);
+        double lineHeight = note ? 160 : 125;
+        if (heading == 1)
+            lineHeight = 130;
+        else if (heading == 2)
+            lineHeight = 135;
+        bf.setLineHeight(lineHeight, QTextBlockFormat::ProportionalHeight);
+        const int quote = bf.property(QTextFormat::BlockQuoteLevel).toInt();
+        if (quote > 0)
+            bf.setLeftMargin(quote * (0.75 * em + 2));
+        c.setBlockFormat(bf);
+
+        // Per-fragment type: heading sizes, bold weights, quote opacity.
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextCursor fc(m_doc.get());
+            fc.setPosition(frag.position());
+            fc.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat cf = frag.charFormat();
+            const bool bold = cf.fontWeight() >= QFont::DemiBold;
+            QTextCharFormat patch;
+            if (heading > 0) {
+                patch.setFontPointSize((heading == 1 ? 1.35 : 1.15) * em * 0.75);
+                patch.setFontWeight(bold ? boldWeight : 600);
+                if (heading == 1)
+                    patch.setFontLetterSpacingType(QFont::AbsoluteSpacing), patch.setFontLetterSpacing(-0.01 * 1.35 * em);
+            } else {
+                patch.setFontWeight(bold ? boldWeight : (note ? 400 : 600));
+            }
+            if (quote > 0)
+                patch.setForeground(theme::withAlpha(m_style.colour, 0.85));
+            fc.mergeCharFormat(patch);
+        }
+        afterHeading = heading > 0;
+        first = false;
+    }
+}
+
+void RichTextLayout::draw(QPainter& painter, const QPointF& topLeft, const QRectF& clip) const
+{
+    painter.save();
+    painter.translate(topLeft);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, m_style.colour);
+    if (!clip.isNull())
+        ctx.clip = clip.translated(-topLeft);
+    m_doc->documentLayout()->draw(&painter, ctx);
+    painter.restore();
+}
+
+} // namespace pinora

@@ -1,0 +1,152 @@
+#include "cards/note/title_view.h"
+
+#include "canvas/theme.h"
+#include "cards/shell/resize_handles.h"
+#include "document/palette.h"
+
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+
+namespace pinora {
+
+namespace {
+constexpr double kRadius = 6;
+
+Qt::Alignment alignmentOf(const QString& align)
+{
+    if (align == QLatin1String("left"))
+        return Qt::AlignLeft;
+    if (align == QLatin1String("right"))
+        return Qt::AlignRight;
+    return Qt::AlignHCenter;
+}
+} // namespace
+
+TitleView::TitleView(const CardViewContext& context, const NodePtr& node) : CardView(context, node)
+{
+    setCursor(Qt::IBeamCursor);
+    m_handles = new ResizeHandles(this, {});
+    relayout();
+}
+
+double TitleView::rotation() const
+{
+    const auto* d = node()->dataAs<TitleData>();
+    return d && d->rotation ? *d->rotation : 0;
+}
+
+QColor TitleView::inkColour() const
+{
+    const auto* d = node()->dataAs<TitleData>();
+    if (d && d->color)
+        return QColor(*d->color);
+    if (d && d->background)
+        return QColor(contrastInk(*d->background));
+    return theme::ink;
+}
+
+void TitleView::relayout()
+{
+    const auto* d = node()->dataAs<TitleData>();
+    const bool turned = rotation() != 0;
+    // Turned, the block takes its width from the stored height and its minimum height from
+    // the stored width.
+    const double width = turned ? node()->height.value_or(kDefaultWidth) : node()->width.value_or(kDefaultWidth);
+    const double minHeight = turned ? node()->width.value_or(0) : node()->height.value_or(0);
+    RichTextLayout::Style style;
+    style.schema = RichTextSchema::Title;
+    style.fontSize = d ? d->fontSize : 24;
+    style.colour = inkColour();
+    style.align = alignmentOf(d ? d->align : QStringLiteral("center"));
+    style.placeholder = QStringLiteral("Title");
+    style.placeholderColour = theme::withAlpha(style.colour, 0.4);
+    m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
+    m_block = QSizeF(width, std::max(minHeight, m_text.size().height() + 2 * kPadY));
+    const QSizeF size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
+    updateHandles();
+    if (size != m_size) {
+        m_size = size;
+        layoutChanged();
+    }
+    update();
+}
+
+void TitleView::updateHandles()
+{
+    ResizeHandles::Options o;
+    o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
+    const double textFloor = m_text.size().height() + 2 * kPadY;
+    if (rotation() == 0) {
+        o.minWidth = kMinLength;
+        o.veto = [this, textFloor](const QRectF& box) { return box.height() >= textFloor || box.height() >= m_size.height(); };
+    } else {
+        o.minHeight = kMinLength;
+        o.veto = [this, textFloor](const QRectF& box) { return box.width() >= textFloor || box.width() >= m_size.width(); };
+    }
+    m_handles->setOptions(std::move(o));
+}
+
+void TitleView::nodeChanged(const NodePtr& previous)
+{
+    if (previous->data != node()->data || previous->width != node()->width || previous->height != node()->height)
+        relayout();
+    if (previous->selected != node()->selected) {
+        m_handles->follow();
+        update();
+    }
+}
+
+void TitleView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
+{
+    const auto* d = node()->dataAs<TitleData>();
+    const double turn = rotation();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // Into the upright block's frame.
+    if (turn == 90) {
+        p.translate(m_block.height(), 0);
+        p.rotate(90);
+    } else if (turn == -90) {
+        p.translate(0, m_block.width());
+        p.rotate(-90);
+    }
+    const QRectF block(QPointF(0, 0), m_block);
+    const bool selected = node()->selected;
+    if (d && d->background) {
+        if (!selected)
+            theme::paintShadow(p, block, kRadius, m_hover ? theme::Shadow::CardHover : theme::Shadow::Card);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(*d->background));
+        p.drawRoundedRect(block, kRadius, kRadius);
+    } else if (m_hover && !selected) {
+        p.setPen(QPen(theme::lineStrong, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
+    if (selected) {
+        p.setPen(QPen(theme::withAlpha(theme::accent, 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(block.adjusted(-1, -1, 1, 1), kRadius + 1, kRadius + 1);
+    }
+    const double top = (m_block.height() - m_text.size().height()) / 2;
+    m_text.draw(p, QPointF(kPadX, top));
+    p.restore();
+}
+
+void TitleView::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hover = true;
+    update();
+    CardView::hoverEnterEvent(event);
+}
+
+void TitleView::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hover = false;
+    update();
+    CardView::hoverLeaveEvent(event);
+}
+
+} // namespace pinora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "canvas/card_view.h"
+#include "cards/note/rich_text_layout.h"
+
+namespace pinora {
+
+class ResizeHandles;
+
+// A title shown read-only: large semibold text in a rounded block, centred vertically in its
+// minimum height, optionally turned a quarter turn. Handles: width and height, upright or turned.
+class TitleView : public CardView {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultWidth = 360;
+    static constexpr double kMinLength = 140;
+    static constexpr double kPadX = 16;
+    static constexpr double kPadY = 12;
+
+    TitleView(const CardViewContext& context, const NodePtr& node);
+
+    QSizeF cardSize() const override { return m_size; }
+    // The upright block: its width and laid-out height.
+    QSizeF blockSize() const { return m_block; }
+    double rotation() const;
+    const RichTextLayout& text() const { return m_text; }
+    QColor inkColour() const;
+    ResizeHandles* handles() const { return m_handles; }
+
+protected:
+    void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
+    void nodeChanged(const NodePtr& previous) override;
+    qreal paintMargin() const override { return 20; }
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    void relayout();
+    void updateHandles();
+
+    RichTextLayout m_text;
+    QSizeF m_block;
+    QSizeF m_size;
+    bool m_hover = false;
+    ResizeHandles* m_handles;
+};
+
+} // namespace pinora

@@ -1,0 +1,176 @@
+#include "cards/shell/icons.h"
+
+#include "canvas/theme.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace pinora {
+
+void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, double strokeWidth)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24, box.height() / 24);
+    QPen pen(colour, strokeWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case Icon::Minus:
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Icon::Plus:
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        break;
+    case Icon::CrossedCircle:
+        p.drawEllipse(QPointF(12, 12), 8, 8);
+        p.drawLine(QPointF(6.5, 17.5), QPointF(17.5, 6.5));
+        break;
+    case Icon::AlignLeft:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawLine(QPointF(4, 12), QPointF(14, 12));
+        p.drawLine(QPointF(4, 18), QPointF(17, 18));
+        break;
+    case Icon::AlignCenter:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawLine(QPointF(7, 12), QPointF(17, 12));
+        p.drawLine(QPointF(5.5, 18), QPointF(18.5, 18));
+        break;
+    case Icon::AlignRight:
+        p.drawLine(QPointF(4, 6), QPointF(20, 6));
+        p.drawLine(QPointF(10, 12), QPointF(20, 12));
+        p.drawLine(QPointF(7, 18), QPointF(20, 18));
+        break;
+    case Icon::RotateLeft:
+    case Icon::RotateRight: {
+        if (icon == Icon::RotateRight) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath arc;
+        arc.moveTo(4, 12);
+        arc.arcTo(QRectF(4, 4, 16, 16), 180, -270);
+        p.drawPath(arc);
+        p.drawPolyline(QPolygonF({{4, 6}, {4, 12}, {10, 12}}));
+        break;
+    }
+    case Icon::Palette:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(8.5, 10), 1.4, 1.4);
+        p.drawEllipse(QPointF(12, 7.5), 1.4, 1.4);
+        p.drawEllipse(QPointF(15.5, 10), 1.4, 1.4);
+        break;
+    case Icon::Pencil:
+        p.drawPolygon(QPolygonF({{15, 5}, {19, 9}, {9, 19}, {5, 19}, {5, 15}}));
+        p.drawLine(QPointF(13, 7), QPointF(17, 11));
+        break;
+    case Icon::ArrowLeft:
+        p.drawLine(QPointF(19, 12), QPointF(5, 12));
+        p.drawPolyline(QPolygonF({{11, 6}, {5, 12}, {11, 18}}));
+        break;
+    case Icon::ChevronRight:
+        p.drawPolyline(QPolygonF({{9, 6}, {15, 12}, {9, 18}}));
+        break;
+    case Icon::Undo:
+    case Icon::Redo: {
+        if (icon == Icon::Redo) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        p.drawPolyline(QPolygonF({{9, 14}, {4, 9}, {9, 4}}));
+        QPainterPath curve;
+        curve.moveTo(4, 9);
+        curve.lineTo(14.5, 9);
+        curve.cubicTo(18, 9, 20.5, 11.5, 20.5, 14.5);
+        curve.cubicTo(20.5, 17.5, 18, 20, 14.5, 20);
+        curve.lineTo(11, 20);
+        p.drawPath(curve);
+        break;
+    }
+    case Icon::Close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Icon::TextSmaller:
+    case Icon::TextLarger: {
+        const double s = icon == Icon::TextSmaller ? 0.7 : 1.0;
+        p.translate(12, 21);
+        p.scale(s, s);
+        p.drawPolyline(QPolygonF({{-7, 0}, {0, -17}, {7, 0}}));
+        p.drawLine(QPointF(-4, -6), QPointF(4, -6));
+        break;
+    }
+    }
+    p.restore();
+}
+
+QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key =
+        QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(colour.rgba()).arg(size).arg(strokeWidth);
+    if (auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    const int scale = 2;
+    QPixmap pm(size * scale, size * scale);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        paintIcon(p, icon, QRectF(0, 0, size * scale, size * scale), colour, strokeWidth);
+    }
+    pm.setDevicePixelRatio(scale);
+    cache.insert(key, pm);
+    return pm;
+}
+
+QIcon lineIcon(Icon icon, const QColor& colour, int size, const QColor& disabled)
+{
+    QIcon out;
+    out.addPixmap(iconPixmap(icon, colour, size), QIcon::Normal);
+    out.addPixmap(iconPixmap(icon, colour, size), QIcon::Active);
+    out.addPixmap(iconPixmap(icon, disabled, size), QIcon::Disabled);
+    return out;
+}
+
+QPainterPath boardGlyphPath(const QRectF& box)
+{
+    const double s = box.width() / 44;
+    auto r = [&](double x, double y, double w, double h) {
+        return QRectF(box.x() + (x - 10) * s, box.y() + (y - 10) * s, w * s, h * s);
+    };
+    QPainterPath path;
+    path.addRoundedRect(r(14, 14, 16, 16), 3 * s, 3 * s);
+    path.addRoundedRect(r(34, 14, 16, 16), 3 * s, 3 * s);
+    path.addRoundedRect(r(14, 34, 36, 16), 3 * s, 3 * s);
+    return path;
+}
+
+void paintBrandMark(QPainter& p, const QRectF& box)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = box.width() / 64;
+    QLinearGradient g(box.topLeft(), box.bottomRight());
+    g.setColorAt(0, theme::brandBlue);
+    g.setColorAt(0.5, theme::brandViolet);
+    g.setColorAt(1, theme::brandOrange);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(box, 18 * s, 18 * s);
+    p.setBrush(Qt::white);
+    // The glyph's blocks sit at the same design coordinates on the 64 grid.
+    auto r = [&](double x, double y, double w, double h) { return QRectF(box.x() + x * s, box.y() + y * s, w * s, h * s); };
+    p.drawRoundedRect(r(14, 14, 16, 16), 3 * s, 3 * s);
+    p.drawRoundedRect(r(34, 14, 16, 16), 3 * s, 3 * s);
+    p.drawRoundedRect(r(14, 34, 36, 16), 3 * s, 3 * s);
+    p.restore();
+}
+
+} // namespace pinora

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPainterPath>
+#include <QPixmap>
+
+class QPainter;
+
+namespace pinora {
+
+// Line icons drawn on a 24-unit grid with 2-unit round strokes, made once per colour and size.
+enum class Icon {
+    Minus,
+    Plus,
+    CrossedCircle,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    RotateLeft,
+    RotateRight,
+    Palette,
+    Pencil,
+    ArrowLeft,
+    ChevronRight,
+    Undo,
+    Redo,
+    Close,
+    TextSmaller,
+    TextLarger,
+};
+
+QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth = 2);
+// An icon with the normal colour and a disabled look.
+QIcon lineIcon(Icon icon, const QColor& colour, int size, const QColor& disabled = QColor(0x9b, 0x9b, 0x9b));
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& colour, double strokeWidth = 2);
+
+// The board glyph: three rounded rectangles on the (10, 10, 44, 44) view box.
+QPainterPath boardGlyphPath(const QRectF& box);
+// The brand mark on its 64-unit grid: the gradient square with the glyph's three white blocks.
+void paintBrandMark(QPainter& painter, const QRectF& box);
+
+} // namespace pinora

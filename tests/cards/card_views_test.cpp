@@ -1,0 +1,211 @@
+#include "cards_fixture.h"
+#include "common/test_util.h"
+
+#include "cards/board/board_tile_view.h"
+#include "cards/note/note_view.h"
+#include "cards/note/title_view.h"
+#include "cards/shell/resize_handles.h"
+#include "cards/shell/toolbar_kit.h"
+#include "document/node_factory.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::test;
+
+namespace {
+
+AddNodeOptions withHtml(const QString& html)
+{
+    AddNodeOptions o;
+    DataPatch d;
+    d.html = html;
+    o.data = d;
+    return o;
+}
+
+} // namespace
+
+TEST(NoteView, LaysOutStoredTextAndFollowsItsWidth)
+{
+    CardsFixture f;
+    const QString empty = f.add(NodeType::text, {0, 0});
+    const QString full = f.add(NodeType::text, {400, 0},
+                               withHtml(QStringLiteral("<h1>Plan</h1><ul><li><p>one</p></li><li><p><strong>two</strong></p></li></ul>"
+                                                       "<p>a long line of words that wraps across the card more than once</p>")));
+    auto* a = static_cast<NoteView*>(f.canvas->cardView(empty));
+    auto* b = static_cast<NoteView*>(f.canvas->cardView(full));
+    ASSERT_TRUE(a && b);
+    EXPECT_DOUBLE_EQ(a->cardSize().width(), 260);
+    EXPECT_TRUE(a->text().isEmpty()) << "shows the placeholder";
+    EXPECT_GT(b->cardSize().height(), a->cardSize().height() * 2);
+
+    // A background gives contrastInk text; the laid-out height reaches the store as measured.
+    DataPatch bg;
+    bg.background = std::optional<QString>(QStringLiteral("#2b2a27"));
+    f.store.updateNodeData(f.home, full, bg);
+    EXPECT_EQ(b->inkColour(), QColor(QStringLiteral("#ffffff")));
+    ASSERT_TRUE(waitUntil([&] { return f.node(full)->measured.has_value(); }, 1000));
+    EXPECT_DOUBLE_EQ(f.node(full)->measured->height, b->cardSize().height());
+
+    // Dragging the right handle narrows the note, never below 140, as one undo step.
+    f.store.selectNodes(f.home, {full});
+    ASSERT_TRUE(b->handles()->isVisible());
+    const double h = b->cardSize().height();
+    const size_t undoBefore = f.store.history().past().size();
+    f.drag(f.at({400 + 260, h / 2}), f.at({400 + 60, h / 2}));
+    EXPECT_DOUBLE_EQ(*f.node(full)->width, NoteView::kMinWidth);
+    EXPECT_GT(b->cardSize().height(), h) << "narrower text wraps onto more lines";
+    EXPECT_EQ(f.store.history().past().size(), undoBefore + 1);
+}
+
+TEST(TitleView, UprightAndTurnedBoxes)
+{
+    CardsFixture f;
+    const QString id = f.add(NodeType::title, {0, 0}, withHtml(QStringLiteral("<p>Roadmap</p>")));
+    auto* t = static_cast<TitleView*>(f.canvas->cardView(id));
+    ASSERT_TRUE(t);
+    EXPECT_DOUBLE_EQ(t->cardSize().width(), 360);
+    const double textHeight = t->blockSize().height();
+
+    f.store.rotateTitle(f.home, id, 90);
+    const NodePtr n = f.node(id);
+    // Turned: as tall as the stored height (or 360), as wide as the block is high.
+    EXPECT_DOUBLE_EQ(t->cardSize().height(), n->height.value_or(360));
+    EXPECT_DOUBLE_EQ(t->cardSize().width(), std::max(n->width.value_or(0), t->blockSize().height()));
+    EXPECT_DOUBLE_EQ(t->blockSize().width(), n->height.value_or(360));
+    EXPECT_GE(t->blockSize().height(), textHeight - 0.01);
+
+    DataPatch colour;
+    colour.background = std::optional<QString>(QStringLiteral("#ffffff"));
+    f.store.updateNodeData(f.home, id, colour);
+    EXPECT_EQ(t->inkColour(), QColor(QStringLiteral("#2b2a27")));
+    colour = {};
+    colour.color = std::optional<QString>(QStringLiteral("#a97cf6"));
+    f.store.updateNodeData(f.home, id, colour);
+    EXPECT_EQ(t->inkColour(), QColor(QStringLiteral("#a97cf6")));
+}
+
+TEST(BoardTile, CountsNamesAndMissingBoards)
+{
+    CardsFixture f;
+    const QString tileId = f.add(NodeType::board, {0, 0});
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(tileId));
+    ASSERT_TRUE(tile);
+    const QString board = tile->boardId();
+    EXPECT_EQ(tile->nameText(), QStringLiteral("Untitled board"));
+    EXPECT_EQ(tile->countText(), QStringLiteral("0 items"));
+    EXPECT_EQ(tile->dropBoardId(), board);
+    f.store.addNode(board, NodeType::text, {0, 0});
+    EXPECT_EQ(tile->countText(), QStringLiteral("1 item"));
+    EXPECT_EQ(BoardTileView::countLabel(12), QStringLiteral("12 items"));
+
+    f.store.setDropTarget(DropTarget{f.home, tileId, std::nullopt});
+    EXPECT_EQ(tile->countText(), QStringLiteral("Move here"));
+    f.store.setDropTarget(std::nullopt);
+
+    // A card whose board record is gone: "Missing board", no buttons, does not open.
+    NewNode request;
+    request.type = NodeType::board;
+    request.id = QStringLiteral("orphan");
+    request.position = {300, 0};
+    request.timestamp = nowTimestamp();
+    request.boardId = QStringLiteral("no-such-board");
+    NodeChange add;
+    add.kind = NodeChange::Kind::add;
+    add.id = request.id;
+    add.item = *createNode(request);
+    f.store.applyNodeChanges(f.home, {add});
+    auto* orphan = static_cast<BoardTileView*>(f.canvas->cardView(QStringLiteral("orphan")));
+    ASSERT_TRUE(orphan);
+    EXPECT_FALSE(orphan->boardExists());
+    EXPECT_EQ(orphan->nameText(), QStringLiteral("Missing board"));
+    EXPECT_TRUE(orphan->dropBoardId().isEmpty());
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, f.at({360, 80}));
+    EXPECT_EQ(f.store.state().currentBoardId, f.home);
+}
+
+TEST(BoardTile, ClickOpensUnlessShiftOrCmd)
+{
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        bool opens;
+    };
+    for (const Case c : {Case{Qt::NoModifier, true}, Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier, false}}) {
+        CardsFixture f;
+        const QString tileId = f.add(NodeType::board, {0, 0});
+        const QString board = static_cast<BoardTileView*>(f.canvas->cardView(tileId))->boardId();
+        QTest::mouseClick(f.surface(), Qt::LeftButton, c.mods, f.at({60, 80}));
+        EXPECT_EQ(f.store.state().currentBoardId == board, c.opens) << int(c.mods);
+        if (!c.opens)
+            EXPECT_TRUE(f.node(tileId)->selected);
+    }
+}
+
+TEST(BoardTile, RenamingCommitsTrimsAndCancels)
+{
+    CardsFixture f;
+    const QString tileId = f.add(NodeType::board, {0, 0});
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(tileId));
+    const QString board = tile->boardId();
+    auto name = [&] { return (*f.store.state().boards.find(board))->name; };
+
+    // An edit request starts renaming, focused and fully selected.
+    f.store.requestFocus(tileId);
+    ASSERT_TRUE(waitUntil([&] { return tile->renaming() && tile->nameField()->hasFocus(); }, 1000));
+    EXPECT_FALSE(f.store.state().focusNodeId.has_value());
+    EXPECT_EQ(tile->nameField()->selectedText(), QStringLiteral("Untitled board"));
+    QTest::keyClicks(tile->nameField(), QStringLiteral("  Plans  "));
+    QTest::keyClick(tile->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !tile->renaming(); }, 1000));
+    EXPECT_EQ(name(), QStringLiteral("Plans"));
+
+    // Escape restores the old name.
+    tile->startRenaming();
+    ASSERT_TRUE(waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+    QTest::keyClicks(tile->nameField(), QStringLiteral("Other"));
+    QTest::keyClick(tile->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !tile->renaming(); }, 1000));
+    EXPECT_EQ(name(), QStringLiteral("Plans"));
+
+    // Spaces only give "Untitled board".
+    tile->startRenaming();
+    ASSERT_TRUE(waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+    QTest::keyClicks(tile->nameField(), QStringLiteral("   "));
+    QTest::keyClick(tile->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !tile->renaming(); }, 1000));
+    EXPECT_EQ(name(), QStringLiteral("Untitled board"));
+    EXPECT_EQ(f.store.state().currentBoardId, f.home) << "renaming never opens the board";
+}
+
+TEST(BoardTile, ColourToolbarStaysTheSameSizeAtAnyZoom)
+{
+    CardsFixture f;
+    const QString tileId = f.add(NodeType::board, {100, 200});
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(tileId));
+    const QString board = tile->boardId();
+    tile->toggleColourToolbar();
+    EXPECT_TRUE(f.node(tileId)->selected) << "opening the toolbar selects the card";
+    CardToolbar* bar = tile->colourToolbar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    std::optional<QSize> size;
+    for (double zoom : {0.5, 2.0}) {
+        f.canvas->setLiveViewport({0, 0, zoom});
+        const QRect box = bar->contentsRect().translated(bar->pos());
+        if (size)
+            EXPECT_EQ(box.size(), *size);
+        size = box.size();
+        const double cardTop = f.canvas->toView(QPointF(100, 200)).y();
+        EXPECT_NEAR(box.bottom() + 1, cardTop - CanvasView::kToolbarGap, 1) << zoom;
+    }
+    auto swatches = bar->findChildren<ColourSwatch*>();
+    ASSERT_FALSE(swatches.isEmpty());
+    QTest::mouseClick(swatches[0], Qt::LeftButton);
+    EXPECT_EQ((*f.store.state().boards.find(board))->color, std::optional<QString>(swatches[0]->value()));
+    EXPECT_TRUE(swatches[0]->isChecked());
+    tile->toggleColourToolbar();
+    EXPECT_FALSE(bar->isVisible());
+}
