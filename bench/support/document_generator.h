@@ -4,6 +4,7 @@
 // bench/support/*.cpp is linked into every layer's benchmark, and only the document
 // benchmarks link the document layer.
 
+#include "document/document_json.h"
 #include "document/node_factory.h"
 #include "document/state.h"
 
@@ -130,6 +131,12 @@ inline GeneratedDocument generateDocument(int boards = 500, int cards = 10000, i
     s.rootBoardId = s.currentBoardId = doc.bigBoardId;
     s.recentBoardIds = {doc.bigBoardId};
     return doc;
+}
+
+// The generated document as a version-6 board.json: 10,000 cards over 500 boards by default.
+inline QByteArray generateBoardJson(int boards = 500, int cards = 10000, int bigBoardCards = 2000)
+{
+    return boardDocumentJson(generateDocument(boards, cards, bigBoardCards).state);
 }
 
 } // namespace pinora::bench

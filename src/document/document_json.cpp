@@ -4,10 +4,17 @@
 #include "document/palette.h"
 
 #include "support/json.h"
+#include "support/numbers.h"
 
 #include <QHash>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <new>
+#include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace pinora {
 
@@ -15,257 +22,479 @@ namespace pinora {
 
 namespace {
 
-void writeString(JsonWriter& w, const QString& s)
-{
-    const QByteArray utf8 = s.toUtf8();
-    w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
-}
+// A direct JSON writer for the board document: keys are known ASCII, strings are escaped and
+// encoded in one pass, numbers take the house form. Much cheaper than a general writer on the
+// tens of thousands of small values of a large board.
+class Out {
+public:
+    explicit Out(size_t reserve) { grow(reserve); }
+    ~Out() { std::free(m_buf); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
 
-void writeOptString(JsonWriter& w, const std::optional<QString>& s)
-{
-    if (s)
-        writeString(w, *s);
-    else
-        w.Null();
-}
+    void beginObject() { separate(), put('{'); }
+    void endObject() { put('}'); }
+    void beginArray() { separate(), put('['); }
+    void endArray() { put(']'); }
 
-void key(JsonWriter& w, const char* name)
-{
-    w.Key(name, rapidjson::SizeType(std::strlen(name)));
-}
+    void key(std::string_view name)
+    {
+        separate();
+        ensure(name.size() + 3);
+        *m_p++ = '"';
+        std::memcpy(m_p, name.data(), name.size());
+        m_p += name.size();
+        *m_p++ = '"';
+        *m_p++ = ':';
+    }
+    void keyText(const QString& name)
+    {
+        separate();
+        appendString(name);
+        put(':');
+    }
 
-void number(JsonWriter& w, const char* name, double value)
-{
-    key(w, name);
-    json::writeNumber(w, value);
-}
+    void string(const QString& text)
+    {
+        separate();
+        appendString(text);
+    }
+    void nullable(const std::optional<QString>& text)
+    {
+        if (text)
+            string(*text);
+        else
+            null();
+    }
+    void null() { separate(), append("null"); }
+    void boolean(bool b) { separate(), append(b ? std::string_view("true") : std::string_view("false")); }
+    void number(double v)
+    {
+        separate();
+        ensure(40);
+        constexpr double kExact = 9007199254740992.0; // 2^53: every integer below is exact
+        if (!std::isfinite(v)) {
+            append("null");
+            return;
+        }
+        // Whole numbers (positions, sizes) and numbers with one decimal (stroke points are
+        // rounded to 0.1) skip the shortest-form search: when k / 10 reads back as v and v is
+        // not whole, "k/10" written with one decimal is its shortest form.
+        if (v > -kExact && v < kExact) {
+            if (v == double(int64_t(v))) {
+                m_p = std::to_chars(m_p, m_p + 40, int64_t(v)).ptr;
+                return;
+            }
+            const double tenths = v * 10;
+            if (tenths > -kExact && tenths < kExact && tenths == double(int64_t(tenths)) &&
+                double(int64_t(tenths)) / 10 == v) {
+                const int64_t k = int64_t(tenths);
+                if (k < 0)
+                    *m_p++ = '-';
+                const uint64_t magnitude = k < 0 ? uint64_t(-k) : uint64_t(k);
+                m_p = std::to_chars(m_p, m_p + 40, magnitude / 10).ptr;
+                *m_p++ = '.';
+                *m_p++ = char('0' + magnitude % 10);
+                return;
+            }
+        }
+        m_p = std::to_chars(m_p, m_p + 40, v).ptr;
+    }
+    void raw(const std::string& json) { separate(), append(json); }
+    void foreign(const ForeignMembers* members)
+    {
+        if (!members)
+            return;
+        for (const auto& [name, json] : members->members) {
+            separate();
+            appendEscaped(name);
+            put(':');
+            append(json);
+        }
+    }
 
-void string(JsonWriter& w, const char* name, const QString& value)
-{
-    key(w, name);
-    writeString(w, value);
-}
+    // Field helpers: key then value.
+    void string(std::string_view name, const QString& text) { key(name), string(text); }
+    void nullable(std::string_view name, const std::optional<QString>& text) { key(name), nullable(text); }
+    void number(std::string_view name, double v) { key(name), number(v); }
+    void boolean(std::string_view name, bool b) { key(name), boolean(b); }
 
-void nullable(JsonWriter& w, const char* name, const std::optional<QString>& value)
-{
-    key(w, name);
-    writeOptString(w, value);
-}
+    QByteArray take() const { return QByteArray(m_buf, qsizetype(m_p - m_buf)); }
 
-void boolean(JsonWriter& w, const char* name, bool value)
-{
-    key(w, name);
-    w.Bool(value);
-}
+private:
+    void grow(size_t need)
+    {
+        const size_t used = size_t(m_p - m_buf);
+        const size_t capacity = std::max(need + used, 2 * size_t(m_end - m_buf));
+        char* bigger = static_cast<char*>(std::realloc(m_buf, capacity));
+        if (!bigger)
+            throw std::bad_alloc();
+        m_buf = bigger;
+        m_p = bigger + used;
+        m_end = bigger + capacity;
+    }
+    void ensure(size_t n)
+    {
+        if (size_t(m_end - m_p) < n)
+            grow(n);
+    }
+    void put(char c)
+    {
+        ensure(1);
+        *m_p++ = c;
+    }
+    void append(std::string_view text)
+    {
+        ensure(text.size());
+        std::memcpy(m_p, text.data(), text.size());
+        m_p += text.size();
+    }
 
-void writePreview(JsonWriter& w, const LinkPreview& p)
+    // A comma before every member and element but the first of its object or array.
+    void separate()
+    {
+        if (m_p != m_buf) {
+            const char last = m_p[-1];
+            if (last != '{' && last != '[' && last != ':')
+                put(',');
+        }
+    }
+
+    // Room must be there: at most 6 bytes.
+    void escapedChar(unsigned c)
+    {
+        static const char hex[] = "0123456789abcdef";
+        *m_p++ = '\\';
+        switch (c) {
+        case '"': *m_p++ = '"'; return;
+        case '\\': *m_p++ = '\\'; return;
+        case '\b': *m_p++ = 'b'; return;
+        case '\f': *m_p++ = 'f'; return;
+        case '\n': *m_p++ = 'n'; return;
+        case '\r': *m_p++ = 'r'; return;
+        case '\t': *m_p++ = 't'; return;
+        default:
+            *m_p++ = 'u';
+            *m_p++ = '0';
+            *m_p++ = '0';
+            *m_p++ = hex[(c >> 4) & 0xf];
+            *m_p++ = hex[c & 0xf];
+        }
+    }
+
+    // UTF-16 to escaped UTF-8 in one pass; a unit takes at most 6 bytes.
+    void appendString(const QString& text)
+    {
+        const qsizetype n = text.size();
+        ensure(size_t(n) * 6 + 2);
+        *m_p++ = '"';
+        const QChar* p = text.constData();
+        const QChar* end = p + n;
+        while (p < end) {
+            const char16_t c = (p++)->unicode();
+            if (c < 0x80) {
+                if (c < 0x20 || c == '"' || c == '\\')
+                    escapedChar(c);
+                else
+                    *m_p++ = char(c);
+            } else if (c < 0x800) {
+                *m_p++ = char(0xc0 | (c >> 6));
+                *m_p++ = char(0x80 | (c & 0x3f));
+            } else if (QChar::isHighSurrogate(c) && p < end && p->isLowSurrogate()) {
+                const char32_t u = QChar::surrogateToUcs4(c, (p++)->unicode());
+                *m_p++ = char(0xf0 | (u >> 18));
+                *m_p++ = char(0x80 | ((u >> 12) & 0x3f));
+                *m_p++ = char(0x80 | ((u >> 6) & 0x3f));
+                *m_p++ = char(0x80 | (u & 0x3f));
+            } else if (QChar::isSurrogate(c)) {
+                // A lone surrogate becomes U+FFFD, as QString::toUtf8 writes it.
+                *m_p++ = char(0xef);
+                *m_p++ = char(0xbf);
+                *m_p++ = char(0xbd);
+            } else {
+                *m_p++ = char(0xe0 | (c >> 12));
+                *m_p++ = char(0x80 | ((c >> 6) & 0x3f));
+                *m_p++ = char(0x80 | (c & 0x3f));
+            }
+        }
+        *m_p++ = '"';
+    }
+
+    // A member name read from a stored document: already UTF-8.
+    void appendEscaped(const std::string& utf8)
+    {
+        ensure(utf8.size() * 6 + 2);
+        *m_p++ = '"';
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || c == '"' || c == '\\')
+                escapedChar(u);
+            else
+                *m_p++ = c;
+        }
+        *m_p++ = '"';
+    }
+
+    char* m_buf = nullptr;
+    char* m_p = nullptr;
+    char* m_end = nullptr;
+};
+
+void writePreview(Out& o, const LinkPreview& p)
 {
-    w.StartObject();
-    nullable(w, "title", p.title);
-    nullable(w, "description", p.description);
-    nullable(w, "siteName", p.siteName);
-    string(w, "kind", p.kind);
-    nullable(w, "imageAssetId", p.imageAssetId);
-    number(w, "imageWidth", p.imageWidth);
-    number(w, "imageHeight", p.imageHeight);
-    nullable(w, "faviconAssetId", p.faviconAssetId);
-    string(w, "fetchedAt", p.fetchedAt);
-    writeForeignMembers(w, p.foreign.get());
-    w.EndObject();
+    o.beginObject();
+    o.nullable("title", p.title);
+    o.nullable("description", p.description);
+    o.nullable("siteName", p.siteName);
+    o.string("kind", p.kind);
+    o.nullable("imageAssetId", p.imageAssetId);
+    o.number("imageWidth", p.imageWidth);
+    o.number("imageHeight", p.imageHeight);
+    o.nullable("faviconAssetId", p.faviconAssetId);
+    o.string("fetchedAt", p.fetchedAt);
+    o.foreign(p.foreign.get());
+    o.endObject();
 }
 
 struct DataWriter {
-    JsonWriter& w;
+    Out& o;
     void operator()(const TextData& d) const
     {
-        string(w, "html", d.html);
-        number(w, "fontSize", d.fontSize);
-        nullable(w, "background", d.background);
+        o.string("html", d.html);
+        o.number("fontSize", d.fontSize);
+        o.nullable("background", d.background);
     }
     void operator()(const TitleData& d) const
     {
-        string(w, "html", d.html);
-        number(w, "fontSize", d.fontSize);
-        nullable(w, "background", d.background);
-        nullable(w, "color", d.color);
-        string(w, "align", d.align);
+        o.string("html", d.html);
+        o.number("fontSize", d.fontSize);
+        o.nullable("background", d.background);
+        o.nullable("color", d.color);
+        o.string("align", d.align);
         if (d.rotation)
-            number(w, "rotation", *d.rotation);
+            o.number("rotation", *d.rotation);
     }
     void operator()(const ImageData& d) const
     {
-        nullable(w, "assetId", d.assetId);
-        number(w, "naturalWidth", d.naturalWidth);
-        number(w, "naturalHeight", d.naturalHeight);
+        o.nullable("assetId", d.assetId);
+        o.number("naturalWidth", d.naturalWidth);
+        o.number("naturalHeight", d.naturalHeight);
         if (d.crop) {
-            key(w, "crop");
-            w.StartObject();
-            number(w, "x", d.crop->x);
-            number(w, "y", d.crop->y);
-            number(w, "width", d.crop->width);
-            number(w, "height", d.crop->height);
-            w.EndObject();
+            o.key("crop");
+            o.beginObject();
+            o.number("x", d.crop->x);
+            o.number("y", d.crop->y);
+            o.number("width", d.crop->width);
+            o.number("height", d.crop->height);
+            o.endObject();
         }
         if (d.rotation)
-            number(w, "rotation", *d.rotation);
+            o.number("rotation", *d.rotation);
         if (d.flipH)
-            boolean(w, "flipH", *d.flipH);
+            o.boolean("flipH", *d.flipH);
         if (d.flipV)
-            boolean(w, "flipV", *d.flipV);
+            o.boolean("flipV", *d.flipV);
         if (d.hidden)
-            boolean(w, "hidden", true);
+            o.boolean("hidden", true);
         if (d.transparent)
-            boolean(w, "transparent", true);
+            o.boolean("transparent", true);
     }
     void operator()(const UrlData& d) const
     {
-        string(w, "url", d.url);
+        o.string("url", d.url);
         if (d.preview) {
-            key(w, "preview");
-            writePreview(w, *d.preview);
+            o.key("preview");
+            writePreview(o, *d.preview);
         }
     }
     void operator()(const FileData& d) const
     {
-        nullable(w, "assetId", d.assetId);
-        string(w, "name", d.name);
-        number(w, "size", d.size);
-        string(w, "mime", d.mime);
+        o.nullable("assetId", d.assetId);
+        o.string("name", d.name);
+        o.number("size", d.size);
+        o.string("mime", d.mime);
     }
-    void operator()(const BoardData& d) const { string(w, "boardId", d.boardId); }
+    void operator()(const BoardData& d) const { o.string("boardId", d.boardId); }
     void operator()(const TodoData& d) const
     {
-        key(w, "items");
-        w.StartArray();
+        o.key("items");
+        o.beginArray();
         for (const TodoItem& item : d.items) {
-            w.StartObject();
-            string(w, "id", item.id);
-            string(w, "text", item.text);
-            boolean(w, "done", item.done);
-            writeForeignMembers(w, item.foreign.get());
-            w.EndObject();
+            o.beginObject();
+            o.string("id", item.id);
+            o.string("text", item.text);
+            o.boolean("done", item.done);
+            o.foreign(item.foreign.get());
+            o.endObject();
         }
-        w.EndArray();
+        o.endArray();
     }
     void operator()(const ColumnData& d) const
     {
-        string(w, "boardId", d.boardId);
+        o.string("boardId", d.boardId);
         if (d.collapsed)
-            boolean(w, "collapsed", *d.collapsed);
+            o.boolean("collapsed", *d.collapsed);
     }
-    void operator()(const FrameData& d) const { string(w, "color", d.color); }
+    void operator()(const FrameData& d) const { o.string("color", d.color); }
     void operator()(const ShapeData& d) const
     {
-        string(w, "shape", d.shape);
-        nullable(w, "fill", d.fill);
-        nullable(w, "stroke", d.stroke);
-        number(w, "strokeWidth", d.strokeWidth);
+        o.string("shape", d.shape);
+        o.nullable("fill", d.fill);
+        o.nullable("stroke", d.stroke);
+        o.number("strokeWidth", d.strokeWidth);
     }
     void operator()(const LineData& d) const
     {
-        string(w, "diagonal", d.diagonal);
-        string(w, "stroke", d.stroke);
-        number(w, "strokeWidth", d.strokeWidth);
-        boolean(w, "dashed", d.dashed);
-        string(w, "startCap", d.startCap);
-        string(w, "endCap", d.endCap);
+        o.string("diagonal", d.diagonal);
+        o.string("stroke", d.stroke);
+        o.number("strokeWidth", d.strokeWidth);
+        o.boolean("dashed", d.dashed);
+        o.string("startCap", d.startCap);
+        o.string("endCap", d.endCap);
     }
     void operator()(const DrawingData& d) const
     {
-        key(w, "strokes");
-        w.StartArray();
+        o.key("strokes");
+        o.beginArray();
         for (const Stroke& stroke : d.strokes) {
-            w.StartObject();
-            string(w, "color", stroke.color);
-            number(w, "width", stroke.width);
-            key(w, "points");
-            w.StartArray();
+            o.beginObject();
+            o.string("color", stroke.color);
+            o.number("width", stroke.width);
+            o.key("points");
+            o.beginArray();
             for (double p : stroke.points)
-                json::writeNumber(w, p);
-            w.EndArray();
-            w.EndObject();
+                o.number(p);
+            o.endArray();
+            o.endObject();
         }
-        w.EndArray();
-        number(w, "naturalWidth", d.naturalWidth);
-        number(w, "naturalHeight", d.naturalHeight);
+        o.endArray();
+        o.number("naturalWidth", d.naturalWidth);
+        o.number("naturalHeight", d.naturalHeight);
     }
 };
 
-void writeNode(JsonWriter& w, const Node& n)
+void writeNode(Out& o, const Node& n)
 {
-    w.StartObject();
-    string(w, "id", n.id);
-    string(w, "type", nodeTypeName(n.type));
-    key(w, "position");
-    w.StartObject();
-    number(w, "x", n.position.x);
-    number(w, "y", n.position.y);
-    w.EndObject();
+    static const QString typeNames[] = {
+        nodeTypeName(NodeType::text),  nodeTypeName(NodeType::title),  nodeTypeName(NodeType::image),
+        nodeTypeName(NodeType::url),   nodeTypeName(NodeType::file),   nodeTypeName(NodeType::board),
+        nodeTypeName(NodeType::todo),  nodeTypeName(NodeType::column), nodeTypeName(NodeType::frame),
+        nodeTypeName(NodeType::shape), nodeTypeName(NodeType::line),   nodeTypeName(NodeType::drawing),
+    };
+    o.beginObject();
+    o.string("id", n.id);
+    o.string("type", typeNames[int(n.type)]);
+    o.key("position");
+    o.beginObject();
+    o.number("x", n.position.x);
+    o.number("y", n.position.y);
+    o.endObject();
     if (n.width)
-        number(w, "width", *n.width);
+        o.number("width", *n.width);
     if (n.height)
-        number(w, "height", *n.height);
-    string(w, "createdAt", n.createdAt);
-    string(w, "updatedAt", n.updatedAt);
-    key(w, "data");
-    w.StartObject();
+        o.number("height", *n.height);
+    o.string("createdAt", n.createdAt);
+    o.string("updatedAt", n.updatedAt);
+    o.key("data");
+    o.beginObject();
     if (n.data)
-        std::visit(DataWriter{w}, *n.data);
-    writeForeignMembers(w, n.dataForeign.get());
-    w.EndObject();
+        std::visit(DataWriter{o}, *n.data);
+    o.foreign(n.dataForeign.get());
+    o.endObject();
     if (!n.draggable)
-        boolean(w, "draggable", false);
-    writeForeignMembers(w, n.foreign.get());
-    w.EndObject();
+        o.boolean("draggable", false);
+    o.foreign(n.foreign.get());
+    o.endObject();
 }
 
-void writeBoard(JsonWriter& w, const Board& b)
+void writeBoard(Out& o, const Board& b)
 {
-    w.StartObject();
-    string(w, "id", b.id);
-    string(w, "name", b.name);
-    nullable(w, "parentBoardId", b.parentBoardId);
-    string(w, "createdAt", b.createdAt);
-    string(w, "updatedAt", b.updatedAt);
+    o.beginObject();
+    o.string("id", b.id);
+    o.string("name", b.name);
+    o.nullable("parentBoardId", b.parentBoardId);
+    o.string("createdAt", b.createdAt);
+    o.string("updatedAt", b.updatedAt);
     if (b.color)
-        string(w, "color", *b.color);
+        o.string("color", *b.color);
     if (b.layout)
-        string(w, "layout", *b.layout);
-    writeForeignMembers(w, b.foreign.get());
-    w.EndObject();
+        o.string("layout", *b.layout);
+    o.foreign(b.foreign.get());
+    o.endObject();
 }
 
-void writeRaw(JsonWriter& w, const std::string& json)
+void writeList(Out& o, const NodeList& list, const std::vector<StoredExtras::ForeignCard>* foreign)
 {
-    w.RawValue(json.data(), json.size(), rapidjson::kObjectType);
-}
-
-void writeList(JsonWriter& w, const NodeList& list, const std::vector<StoredExtras::ForeignCard>* foreign)
-{
-    w.StartArray();
+    o.beginArray();
     if (!foreign) {
         for (const NodePtr& n : list)
-            writeNode(w, *n);
+            writeNode(o, *n);
     } else {
         // Unknown cards go back after the card they followed; when that card is gone, at the end.
         std::vector<bool> written(foreign->size(), false);
         auto after = [&](const QString& id) {
             for (size_t i = 0; i < foreign->size(); ++i)
                 if (!written[i] && (*foreign)[i].afterId == id) {
-                    writeRaw(w, (*foreign)[i].json);
+                    o.raw((*foreign)[i].json);
                     written[i] = true;
                 }
         };
         after(QString());
         for (const NodePtr& n : list) {
-            writeNode(w, *n);
+            writeNode(o, *n);
             after(n->id);
         }
         for (size_t i = 0; i < foreign->size(); ++i)
             if (!written[i])
-                writeRaw(w, (*foreign)[i].json);
+                o.raw((*foreign)[i].json);
     }
-    w.EndArray();
+    o.endArray();
+}
+
+void writeState(Out& o, const State& s)
+{
+    const StoredExtras* extras = s.extras.get();
+    QHash<QString, const std::vector<StoredExtras::ForeignCard>*> foreignCards;
+    if (extras)
+        for (const auto& [board, cards] : extras->cardsByBoard)
+            foreignCards.insert(board, &cards);
+
+    o.beginObject();
+    o.key("boards");
+    o.beginObject();
+    s.boards.forEach([&](const QString& id, const BoardPtr& board) {
+        o.keyText(id);
+        writeBoard(o, *board);
+    });
+    o.endObject();
+    o.key("nodesByBoard");
+    o.beginObject();
+    s.nodesByBoard.forEach([&](const QString& id, const NodeList& list) {
+        o.keyText(id);
+        writeList(o, list, foreignCards.value(id));
+    });
+    o.endObject();
+    o.string("rootBoardId", s.rootBoardId);
+    o.string("currentBoardId", s.currentBoardId);
+    o.key("viewportByBoard");
+    o.beginObject();
+    s.viewportByBoard.forEach([&](const QString& id, const Viewport& v) {
+        o.keyText(id);
+        o.beginObject();
+        o.number("x", v.x);
+        o.number("y", v.y);
+        o.number("zoom", v.zoom);
+        o.endObject();
+    });
+    o.endObject();
+    o.key("recentBoardIds");
+    o.beginArray();
+    for (const QString& id : s.recentBoardIds)
+        o.string(id);
+    o.endArray();
+    if (extras)
+        o.foreign(&extras->stateMembers);
+    o.endObject();
 }
 
 } // namespace
@@ -280,68 +509,26 @@ void writeForeignMembers(JsonWriter& w, const ForeignMembers* members)
     }
 }
 
-void writeSavedState(JsonWriter& w, const State& s)
+QByteArray savedStateJson(const State& s)
 {
-    const StoredExtras* extras = s.extras.get();
-    QHash<QString, const std::vector<StoredExtras::ForeignCard>*> foreignCards;
-    if (extras)
-        for (const auto& [board, cards] : extras->cardsByBoard)
-            foreignCards.insert(board, &cards);
-
-    w.StartObject();
-    key(w, "boards");
-    w.StartObject();
-    s.boards.forEach([&](const QString& id, const BoardPtr& board) {
-        const QByteArray k = id.toUtf8();
-        w.Key(k.constData(), rapidjson::SizeType(k.size()));
-        writeBoard(w, *board);
-    });
-    w.EndObject();
-    key(w, "nodesByBoard");
-    w.StartObject();
-    s.nodesByBoard.forEach([&](const QString& id, const NodeList& list) {
-        const QByteArray k = id.toUtf8();
-        w.Key(k.constData(), rapidjson::SizeType(k.size()));
-        writeList(w, list, foreignCards.value(id));
-    });
-    w.EndObject();
-    string(w, "rootBoardId", s.rootBoardId);
-    string(w, "currentBoardId", s.currentBoardId);
-    key(w, "viewportByBoard");
-    w.StartObject();
-    s.viewportByBoard.forEach([&](const QString& id, const Viewport& v) {
-        const QByteArray k = id.toUtf8();
-        w.Key(k.constData(), rapidjson::SizeType(k.size()));
-        w.StartObject();
-        number(w, "x", v.x);
-        number(w, "y", v.y);
-        number(w, "zoom", v.zoom);
-        w.EndObject();
-    });
-    w.EndObject();
-    key(w, "recentBoardIds");
-    w.StartArray();
-    for (const QString& id : s.recentBoardIds)
-        writeString(w, id);
-    w.EndArray();
-    if (extras)
-        writeForeignMembers(w, &extras->stateMembers);
-    w.EndObject();
+    Out o(4096 + s.boards.size() * 256);
+    writeState(o, s);
+    return o.take();
 }
 
 QByteArray boardDocumentJson(const State& s)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    key(w, "state");
-    writeSavedState(w, s);
-    key(w, "version");
-    w.Int(kBoardDocumentVersion);
+    size_t cards = 0;
+    s.nodesByBoard.forEach([&](const QString&, const NodeList& list) { cards += list.size(); });
+    Out o(4096 + cards * 512);
+    o.beginObject();
+    o.key("state");
+    writeState(o, s);
+    o.number("version", kBoardDocumentVersion);
     if (s.extras)
-        writeForeignMembers(w, &s.extras->documentMembers);
-    w.EndObject();
-    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+        o.foreign(&s.extras->documentMembers);
+    o.endObject();
+    return o.take();
 }
 
 // ---------------------------------------------------------------- reading
@@ -350,9 +537,10 @@ ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_lis
 {
     std::shared_ptr<ForeignMembers> out;
     for (const auto& m : object.GetObject()) {
+        const std::string_view name(m.name.GetString(), m.name.GetStringLength());
         bool isKnown = false;
         for (const char* k : known)
-            if (std::strcmp(m.name.GetString(), k) == 0) {
+            if (name == k) {
                 isKnown = true;
                 break;
             }

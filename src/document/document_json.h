@@ -19,8 +19,8 @@ inline constexpr int kBoardDocumentVersion = 6;
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-// Writes the saved fields of the state as one object.
-void writeSavedState(JsonWriter& w, const State& s);
+// The saved fields of the state as one compact object.
+QByteArray savedStateJson(const State& s);
 // {"state": ..., "version": 6} as compact UTF-8 text.
 QByteArray boardDocumentJson(const State& s);
 
@@ -37,6 +37,7 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
 
 // Members of a stored object other than the known ones, as JSON text.
 ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<const char*> known);
+// Writes the members kept by foreignMembersOf into an open object.
 void writeForeignMembers(JsonWriter& w, const ForeignMembers* members);
 
 } // namespace pinora

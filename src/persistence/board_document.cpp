@@ -79,10 +79,15 @@ BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& 
         load.state = initial;
         return load;
     }
-    auto parsed = json::parse(*text);
-    if (!parsed)
+    // Parsed in place on a copy of its own: strings are not copied again, which is most of the
+    // reading time of a large board.
+    QByteArray buffer = *text;
+    buffer.detach();
+    rapidjson::Document document;
+    document.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(buffer.data());
+    if (document.HasParseError())
         return refuse(initial, std::nullopt, QStringLiteral("the text is not JSON"));
-    return loadBoardDocument(std::move(*parsed), initial, plainTextToNoteHtml, now, checkTree);
+    return loadBoardDocument(std::move(document), initial, plainTextToNoteHtml, now, checkTree);
 }
 
 std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder, const QByteArray& text,
@@ -111,17 +116,14 @@ BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, C
     const QString& key = DataFolderStore::boardKey;
     const State initial = store.state();
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    CoalescingWriter::Item item = writer.getItem(key);
-    if (item.pending) {
+    if (const auto pending = writer.pendingItem(key)) {
         // A document handed over moments ago and not yet written: this process's own state.
-        if (const auto* own = dynamic_cast<const BoardDocument*>(item.pending.get())) {
+        if (const auto* own = dynamic_cast<const BoardDocument*>(pending.get())) {
             m_load.state = own->state();
             m_load.outcome = BoardLoad::Outcome::loaded;
-        } else if (auto text = item.pending->toJson()) {
+        } else if (auto text = pending->toJson()) {
             m_load = loadBoardDocument(std::optional<QByteArray>(*text), initial, plainTextToNoteHtml, now);
         }
-    } else if (item.parsed) {
-        m_load = loadBoardDocument(std::move(*item.parsed), initial, plainTextToNoteHtml, now);
     } else {
         m_load = loadBoardDocument(folder.getItem(key), initial, plainTextToNoteHtml, now);
     }

@@ -35,6 +35,12 @@ CoalescingWriter::Item CoalescingWriter::getItem(const QString& key) const
     return item;
 }
 
+std::shared_ptr<const PendingDocument> CoalescingWriter::pendingItem(const QString& key) const
+{
+    const auto it = m_pending.find(key);
+    return it == m_pending.end() ? nullptr : it->second;
+}
+
 void CoalescingWriter::setItem(const QString& key, std::shared_ptr<const PendingDocument> document)
 {
     m_pending[key] = std::move(document);

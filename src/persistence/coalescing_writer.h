@@ -30,6 +30,8 @@ public:
         bool isNull() const { return !pending && !parsed; }
     };
     Item getItem(const QString& key) const;
+    // Only the pending document, for readers that parse the stored text their own way.
+    std::shared_ptr<const PendingDocument> pendingItem(const QString& key) const;
     void setItem(const QString& key, std::shared_ptr<const PendingDocument> document);
     void removeItem(const QString& key);
 
