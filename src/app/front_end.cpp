@@ -7,6 +7,7 @@
 #include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
 #include "persistence/data_folder_store.h"
+#include "richtext/title_formats.h"
 #include "support/log.h"
 
 #include <QEvent>
@@ -35,6 +36,8 @@ void FrontEnd::start()
     connect(&m_window, &MainWindow::hidden, this, [this] { m_dataFolder->flush({}); });
 
     m_board = std::make_unique<BoardStore>();
+    // Copy and Paste Style carry a title's bold, italic and underline through the rich-text rules.
+    m_board->setTitleMarkFunctions({&titleMarks, &applyTitleMarks});
     m_assets = std::make_unique<AssetStore>(m_host);
     wireAssetSweep();
 

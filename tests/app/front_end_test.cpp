@@ -129,3 +129,27 @@ TEST(FrontEnd, AssetSweepFollowsTheFirstShowAndDroppedUndoSteps)
     store.renameBoard(home, QStringLiteral("One step too many"));
     EXPECT_LT(front.assetSweep().remainingMs(), 2500); // restarted at two seconds
 }
+
+TEST(FrontEnd, PasteStyleCarriesTitleMarks)
+{
+    Fixture f;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    auto& store = front.boardStore();
+    const QString home = store.state().rootBoardId;
+    DataPatch bold, plain;
+    bold.html = QStringLiteral("<p><strong>Plan</strong></p>");
+    plain.html = QStringLiteral("<p>Notes</p>");
+    const QString from = store.addNode(home, NodeType::title, {0, 0}, {.data = bold});
+    const QString to = store.addNode(home, NodeType::title, {0, 200}, {.data = plain});
+    auto style = store.cardStyleOf(home, from);
+    ASSERT_TRUE(style);
+    store.applyCardStyle(home, {to}, *style);
+    const auto* list = store.state().nodesByBoard.find(home);
+    ASSERT_TRUE(list);
+    QString html;
+    for (const NodePtr& n : *list)
+        if (n->id == to)
+            html = std::get<TitleData>(*n->data).html;
+    EXPECT_EQ(html, "<p><strong>Notes</strong></p>");
+}
