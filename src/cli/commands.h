@@ -21,5 +21,6 @@ std::span<const Command> commands();
 int runPreview(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
 int runMigrate(const QStringList& arguments);
+int runImport(const QStringList& arguments);
 
 } // namespace pinora::cli

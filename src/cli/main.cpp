@@ -20,6 +20,10 @@ std::span<const Command> commands()
          runCheck},
         {"migrate", "[--data DIR]",
          "write board.json migrated to the current version, keeping a copy of the original first", runMigrate},
+        {"import", "FILE [--board NAME-or-id] [--data DIR] [--proxy P]",
+         "import a Milanote Markdown export or board JSON dump into a board (default: the current one) as one "
+         "change and print what was added; exit 1 failed, 3 Pinora is running",
+         runImport},
     };
     return list;
 }
