@@ -1,6 +1,13 @@
 #include "io/import/markdown_import.h"
 
-#include "common/test_util.h"
+#include "host/local_host_services.h"
+#include "io/import/import_operation.h"
+#include "io/preview_fixture.h"
+#include "persistence/asset_store.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +128,47 @@ TEST(MarkdownImport, FixtureCoversEveryPattern)
                            "todo:x Book flights,o Find a hotel", "title3:Later", "note:Pack light"}));
     EXPECT_EQ(doc.boards[1].name, "Reading");
     EXPECT_EQ(describe(doc.boards[1]), QStringList({"image:http://img.example/tram.png", "note:The end."}));
+}
+
+TEST(MarkdownImport, RunFetchesPicturesAtMost2048Wide)
+{
+    test::PreviewFixture web;
+    QTemporaryDir tmp;
+    LocalHostServices host{{{BaseDirectory::AppData, tmp.filePath("data")}}};
+    host.mkdir("assets", true);
+    AssetStore assets{host};
+    QImage wide(3000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::darkRed);
+    test::Answer picture;
+    picture.headers = {{"Content-Type", "image/png"}};
+    QBuffer buffer(&picture.body);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    web.server.route("img.example", "/tram.png", picture);
+
+    QStringList statuses;
+    ImportServices services{&assets, web.network(), {}};
+    const auto outcome = test::awaitResult<ImportOutcome>([&](std::function<void(ImportOutcome)> done) {
+        runImport(test::readFile(PINORA_TEST_DATA "/import/export.md"), services,
+                  [&](QString s) { statuses << s; }, std::move(done));
+    });
+    ASSERT_TRUE(outcome && *outcome);
+    const ImportResult& r = **outcome;
+    EXPECT_EQ(statuses, QStringList({"Reading export…", "Fetching images 0/1", "Fetching images 1/1"}));
+    EXPECT_EQ(r.failedImages, 0);
+    EXPECT_EQ(r.boardCount, 3);
+    EXPECT_EQ(r.cardCount, 2 + 1 + 8 + 2); // two board cards and a note on the root, then each section
+    EXPECT_EQ(importNotice(r), "Imported 3 boards, 13 cards");
+    int images = 0;
+    r.bundle.nodesByBoard.forEach([&](const QString&, const NodeList& list) {
+        for (const NodePtr& n : list)
+            if (const auto* image = n->dataAs<ImageData>()) {
+                ++images;
+                EXPECT_EQ(image->naturalWidth, 2048);
+                EXPECT_EQ(image->naturalHeight, 683);
+                EXPECT_EQ(n->height, 93); // 280 × 683 / 2048
+                EXPECT_TRUE(assets.getSync(*image->assetId));
+            }
+    });
+    EXPECT_EQ(images, 2); // one fetch, two cards
 }
