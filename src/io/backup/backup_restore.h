@@ -1,0 +1,52 @@
+#pragma once
+
+#include "document/settings.h"
+#include "document/state.h"
+#include "io/backup/backup_format.h"
+#include "io/backup/backup_reader.h"
+
+#include <QStringList>
+
+#include <expected>
+#include <optional>
+
+namespace pinora {
+
+class AssetStore;
+class AssetSweep;
+class BoardStore;
+class SettingsStore;
+
+// A backup ready to take over: its document migrated to the current version with notes and
+// titles normalised, its assets already in the asset store.
+struct PreparedRestore {
+    State state;
+    std::optional<Settings> settings;
+    QStringList problems; // what the document held that could not be read as stored, or was repaired
+};
+
+// The backup's document as this version holds it: migrated from the manifest's storeVersion,
+// viewports, current board and recent boards taken as far as they make sense, every note's
+// and title's HTML normalised. Pure: touches nothing.
+std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& backup);
+
+// Everything that may fail: the document step above, then each asset written into the store
+// (an asset of the same id is overwritten), with progress (i, n) before each and (n, n) at
+// the end. Nothing the user sees has changed yet, so a failure here leaves the document and
+// settings as they were; assets written so far stay until the sweep finds nothing uses them.
+// Safe on a worker thread.
+std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backup, AssetStore& assets,
+                                                       const backup::Progress& progress = {});
+
+// The one-step replacement, on the UI thread: the store takes the restored document (focus,
+// reveal, clipboard and drop target cleared), the undo history is emptied, the settings are
+// replaced when the backup had any, and the sweep (when given) is scheduled to remove assets
+// nothing refers to any more.
+void applyRestore(PreparedRestore restored, BoardStore& board, SettingsStore& settings, AssetSweep* sweep);
+
+// prepareRestore then applyRestore, for callers that may block (the command-line tool).
+std::expected<void, QString> restoreBackup(const LoadedBackup& backup, BoardStore& board, SettingsStore& settings,
+                                           AssetStore& assets, AssetSweep* sweep,
+                                           const backup::Progress& progress = {});
+
+} // namespace pinora
