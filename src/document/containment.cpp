@@ -8,6 +8,9 @@ namespace pinora {
 
 std::optional<QString> childBoardOf(const Node& node)
 {
+    // The kind first: it sits in the card itself, the data behind one more pointer.
+    if (node.type != NodeType::board && node.type != NodeType::column)
+        return std::nullopt;
     if (const auto* board = node.dataAs<BoardData>())
         return board->boardId;
     if (const auto* column = node.dataAs<ColumnData>())

@@ -190,6 +190,19 @@ private:
         *m_p++ = '"';
         const QChar* p = text.constData();
         const QChar* end = p + n;
+        // Plain ASCII without anything to escape (ids, times, most names) is copied as is.
+        bool plain = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            plain &= c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+        }
+        if (plain) {
+            for (qsizetype i = 0; i < n; ++i)
+                m_p[i] = char(p[i].unicode());
+            m_p += n;
+            *m_p++ = '"';
+            return;
+        }
         while (p < end) {
             const char16_t c = (p++)->unicode();
             if (c < 0x80) {
@@ -667,6 +680,13 @@ private:
     ReadReport& m_report;
 };
 
+// Both are the same text: the second can share the first's string.
+bool sameText(const rapidjson::Value* a, const rapidjson::Value* b)
+{
+    return a && b && a->IsString() && b->IsString() && a->GetStringLength() == b->GetStringLength() &&
+           std::memcmp(a->GetString(), b->GetString(), a->GetStringLength()) == 0;
+}
+
 LinkPreview readPreview(const rapidjson::Value& v, const QString& id, ReadReport& report)
 {
     Fields f(v, "card", id, report, " preview");
@@ -833,6 +853,17 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
     return TextData{};
 }
 
+// The kind named in a stored card, without making a string for it.
+std::optional<NodeType> typeFromName(std::string_view name)
+{
+    static const char* const names[] = {"text", "title",  "image", "url",   "file", "board",
+                                        "todo", "column", "frame", "shape", "line", "drawing"};
+    for (int i = 0; i < kNodeTypeCount; ++i)
+        if (name == names[i])
+            return NodeType(i);
+    return std::nullopt;
+}
+
 NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& report)
 {
     const auto idIt = v.FindMember("id");
@@ -841,7 +872,7 @@ NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& 
         report.problems << QStringLiteral("a card on board %1 has no id or no kind and was left out").arg(boardId);
         return nullptr;
     }
-    const auto type = nodeTypeFromName(json::str(typeIt->value));
+    const auto type = typeFromName(std::string_view(typeIt->value.GetString(), typeIt->value.GetStringLength()));
     if (!type)
         return nullptr; // a kind from a newer version: the caller keeps it as it is
     auto n = std::make_shared<Node>();
@@ -857,7 +888,8 @@ NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& 
     n->width = f.optNumber("width");
     n->height = f.optNumber("height");
     n->createdAt = f.text("createdAt");
-    n->updatedAt = f.text("updatedAt", n->createdAt);
+    n->updatedAt = sameText(f.find("createdAt"), f.find("updatedAt")) ? n->createdAt
+                                                                       : f.text("updatedAt", n->createdAt);
     const rapidjson::Value* data = f.object("data");
     n->data = std::make_shared<const NodeData>(readData(*type, data, n->id, report, n->dataForeign));
     n->draggable = f.flag("draggable", true);
@@ -878,7 +910,8 @@ BoardPtr readBoard(const QString& key, const rapidjson::Value& v, ReadReport& re
     b->name = f.text("name", QStringLiteral("Untitled board"));
     b->parentBoardId = f.nullableText("parentBoardId");
     b->createdAt = f.text("createdAt");
-    b->updatedAt = f.text("updatedAt", b->createdAt);
+    b->updatedAt = sameText(f.find("createdAt"), f.find("updatedAt")) ? b->createdAt
+                                                                       : f.text("updatedAt", b->createdAt);
     b->color = f.nullableText("color");
     b->layout = f.nullableText("layout");
     b->foreign = foreignMembersOf(v, {"id", "name", "parentBoardId", "createdAt", "updatedAt", "color", "layout"});
