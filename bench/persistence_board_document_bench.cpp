@@ -64,7 +64,8 @@ let doc;
 for (let i = 0; i < 30; i++) parse.push(time(() => { doc = JSON.parse(text); }));
 for (let i = 0; i < 30; i++) stringify.push(time(() => JSON.stringify(doc)));
 console.log(JSON.stringify({parse, stringify}));
-)";        QProcess node;
+)";
+        QProcess node;
         node.start(QStringLiteral("node"), {QStringLiteral("-e"), QString::fromLatin1(script), path});
         if (!node.waitForFinished(120000) || node.exitCode() != 0) {
             std::fprintf(stderr, "node did not run: the node benchmarks are skipped\n");
@@ -150,8 +151,18 @@ void nodeJsonStringify(benchmark::State& state)
     static size_t next = 0;
     replay(state, fixture().nodeStringifyMs, next);
 }
-BENCHMARK(nodeJsonParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(30)->ReportAggregatesOnly();
-BENCHMARK(nodeJsonStringify)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(30)->ReportAggregatesOnly();
+BENCHMARK(nodeJsonParse)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly();
+BENCHMARK(nodeJsonStringify)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly();
 
 } // namespace
 
@@ -167,9 +178,10 @@ int main(int argc, char** argv)
         return v[v.size() / 2];
     };
     const Fixture& f = fixture();
-    std::printf("node medians over 30 runs: JSON.parse %.2f ms (CPU %.2f ms), JSON.stringify %.2f ms (CPU %.2f ms)\n",
-                median(f.nodeParseMs), median(f.nodeParseCpuMs), median(f.nodeStringifyMs),
-                median(f.nodeStringifyCpuMs));
+    std::printf(
+        "node medians over 30 runs: JSON.parse %.2f ms (CPU %.2f ms), JSON.stringify %.2f ms (CPU %.2f ms)\n",
+        median(f.nodeParseMs), median(f.nodeParseCpuMs), median(f.nodeStringifyMs),
+        median(f.nodeStringifyCpuMs));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

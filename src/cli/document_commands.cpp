@@ -36,17 +36,20 @@ struct DataOptions {
 };
 
 // Parses "[--data DIR]"; on a usage error prints it and returns nothing.
-std::optional<DataOptions> parseDataOption(const char* command, const QStringList& arguments, QTextStream& err)
+std::optional<DataOptions> parseDataOption(const char* command, const QStringList& arguments,
+                                           QTextStream& err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("pinora-cli %1").arg(QLatin1String(command)));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The data folder (default: the app's)."),
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("The data folder (default: the app's)."),
                                   QStringLiteral("DIR"));
     parser.addOption(data);
     if (!parser.parse(QStringList{QStringLiteral("pinora-cli")} + arguments) ||
         !parser.positionalArguments().isEmpty()) {
         err << "pinora-cli " << command << ": "
-            << (parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText()) << '\n'
+            << (parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText())
+            << '\n'
             << "usage: pinora-cli " << command << " [--data DIR]\n";
         return std::nullopt;
     }
@@ -105,7 +108,8 @@ int runCheck(const QStringList& arguments)
     const auto settingsText = read(QStringLiteral("settings.json"));
     out << "data folder: " << options->folder << '\n';
     if (!boardText || !settingsText) {
-        err << "pinora-cli check: could not read " << (!boardText ? boardText.error() : settingsText.error()) << '\n';
+        err << "pinora-cli check: could not read " << (!boardText ? boardText.error() : settingsText.error())
+            << '\n';
         return kUnreadable;
     }
 
@@ -236,8 +240,9 @@ int runMigrate(const QStringList& arguments)
         return kProblems;
     }
     QString failure;
-    QObject::connect(&folder, &DataFolderStore::fileFailed,
-                     [&](const QString& file, const QString& error) { failure = file + QStringLiteral(": ") + error; });
+    QObject::connect(&folder, &DataFolderStore::fileFailed, [&](const QString& file, const QString& error) {
+        failure = file + QStringLiteral(": ") + error;
+    });
     folder.setItem(DataFolderStore::boardKey, boardDocumentJson(load.state));
     folder.waitForIdle();
     QCoreApplication::sendPostedEvents(); // the outcome of each write arrives as a queued call
@@ -245,8 +250,10 @@ int runMigrate(const QStringList& arguments)
         err << "pinora-cli migrate: could not write " << failure << '\n';
         return kProblems;
     }
-    out << "board.json: version " << versionText(load) << " written as version " << kBoardDocumentVersion << '\n';
-    out << "the original was kept as " << (*copy ? **copy : QStringLiteral("an earlier identical copy")) << '\n';
+    out << "board.json: version " << versionText(load) << " written as version " << kBoardDocumentVersion
+        << '\n';
+    out << "the original was kept as " << (*copy ? **copy : QStringLiteral("an earlier identical copy"))
+        << '\n';
     for (const QString& p : load.problems + load.repairs)
         out << "  repaired: " << p << '\n';
     return kSound;

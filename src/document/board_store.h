@@ -75,10 +75,12 @@ public:
     void copyNodes(const QString& boardId, const QStringList& ids);
     void cutNodes(const QString& boardId, const QStringList& ids);
     QStringList pasteClipboard(const QString& boardId, Point point);
-    QStringList importBundle(const QString& boardId, const Bundle& bundle, std::optional<Point> point = std::nullopt);
-    QStringList duplicateNodes(const QString& boardId, const QStringList& ids, const DuplicateOptions& options = {});
-    void moveNodes(const QString& sourceBoardId, const QStringList& ids, const QString& targetBoardId, Point point,
-                   std::optional<int> index = std::nullopt);
+    QStringList importBundle(const QString& boardId, const Bundle& bundle,
+                             std::optional<Point> point = std::nullopt);
+    QStringList duplicateNodes(const QString& boardId, const QStringList& ids,
+                               const DuplicateOptions& options = {});
+    void moveNodes(const QString& sourceBoardId, const QStringList& ids, const QString& targetBoardId,
+                   Point point, std::optional<int> index = std::nullopt);
     void reorderNode(const QString& boardId, const QString& nodeId, int index);
     void selectChild(const QString& columnBoardId, const std::optional<QString>& nodeId);
     std::optional<QString> groupIntoColumn(const QString& boardId, const QStringList& ids);

@@ -82,8 +82,8 @@ NodePtr uprightTitle(const NodePtr& node, const QString& now)
     return copy;
 }
 
-State insertBundle(const State& s, const QString& targetBoardId, const Bundle& bundle, std::optional<int> index,
-                   bool select, const QString& now)
+State insertBundle(const State& s, const QString& targetBoardId, const Bundle& bundle,
+                   std::optional<int> index, bool select, const QString& now)
 {
     State next = select ? clearSelection(s, targetBoardId) : s;
     QSet<QString> topBoards;
@@ -155,8 +155,9 @@ Bundle renewBundleIds(const Bundle& bundle, const ActionContext& ctx)
             cards.push_back(renewCard(n));
         out.nodesByBoard = out.nodesByBoard.set(mapped(id), NodeList::fromVector(std::move(cards)));
     });
-    bundle.viewports.forEach(
-        [&](const QString& id, const Viewport& viewport) { out.viewports = out.viewports.set(mapped(id), viewport); });
+    bundle.viewports.forEach([&](const QString& id, const Viewport& viewport) {
+        out.viewports = out.viewports.set(mapped(id), viewport);
+    });
     return out;
 }
 

@@ -28,7 +28,8 @@ bool dropsFocus(const State& s, const QStringList& ids)
 bool alreadyPresent(const State& s, const QString& boardId, const Bundle& bundle)
 {
     bool found = false;
-    bundle.boards.forEach([&](const QString& id, const BoardPtr&) { found = found || s.boards.contains(id); });
+    bundle.boards.forEach(
+        [&](const QString& id, const BoardPtr&) { found = found || s.boards.contains(id); });
     if (found)
         return true;
     const IdSet ids(topLevelIds(bundle));
@@ -65,10 +66,12 @@ State cutNodes(const State& s, const QString& boardId, const QStringList& ids)
 
 IdsResult pasteClipboard(const State& s, const ActionContext& ctx, const QString& boardId, Point point)
 {
-    if (!s.clipboard || !s.clipboard->bundle || !s.boards.contains(boardId) || s.clipboard->bundle->nodes.empty())
+    if (!s.clipboard || !s.clipboard->bundle || !s.boards.contains(boardId) ||
+        s.clipboard->bundle->nodes.empty())
         return {s, {}};
     const Clipboard& clipboard = *s.clipboard;
-    const bool asIs = clipboard.mode == QLatin1String("cut") && !alreadyPresent(s, boardId, *clipboard.bundle);
+    const bool asIs =
+        clipboard.mode == QLatin1String("cut") && !alreadyPresent(s, boardId, *clipboard.bundle);
     Bundle bundle = asIs ? *clipboard.bundle : renewBundleIds(*clipboard.bundle, ctx);
     bundle = centreBundle(bundle, point, ctx.now);
     State next = insertBundle(s, boardId, bundle, std::nullopt, true, ctx.now);
@@ -89,8 +92,8 @@ IdsResult importBundle(const State& s, const ActionContext& ctx, const QString& 
     return {std::move(next), ids};
 }
 
-IdsResult duplicateNodes(const State& s, const ActionContext& ctx, const QString& boardId, const QStringList& ids,
-                         const DuplicateOptions& options)
+IdsResult duplicateNodes(const State& s, const ActionContext& ctx, const QString& boardId,
+                         const QStringList& ids, const DuplicateOptions& options)
 {
     const Bundle original = collectBundle(s, boardId, ids);
     if (original.nodes.empty())
@@ -119,8 +122,8 @@ IdsResult duplicateNodes(const State& s, const ActionContext& ctx, const QString
     return {std::move(next), topLevelIds(copies)};
 }
 
-State moveNodes(const State& s, const ActionContext& ctx, const QString& sourceBoardId, const QStringList& ids,
-                const QString& targetBoardId, Point point, std::optional<int> index)
+State moveNodes(const State& s, const ActionContext& ctx, const QString& sourceBoardId,
+                const QStringList& ids, const QString& targetBoardId, Point point, std::optional<int> index)
 {
     const BoardPtr target = s.boards.value(targetBoardId);
     if (sourceBoardId == targetBoardId || !target)
@@ -144,7 +147,8 @@ State moveNodes(const State& s, const ActionContext& ctx, const QString& sourceB
     return next;
 }
 
-State reorderNode(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId, int index)
+State reorderNode(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
+                  int index)
 {
     const NodeList* list = s.nodesByBoard.find(boardId);
     if (!list)
@@ -182,7 +186,8 @@ State selectChild(const State& s, const QString& columnBoardId, const std::optio
     }));
 }
 
-GroupResult groupIntoColumn(const State& s, const ActionContext& ctx, const QString& boardId, const QStringList& ids)
+GroupResult groupIntoColumn(const State& s, const ActionContext& ctx, const QString& boardId,
+                            const QStringList& ids)
 {
     const BoardPtr board = s.boards.value(boardId);
     const NodeList* list = s.nodesByBoard.find(boardId);

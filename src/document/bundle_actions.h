@@ -28,14 +28,15 @@ struct DuplicateOptions {
     Point offset{24, 24};
     bool select = true;
 };
-IdsResult duplicateNodes(const State& s, const ActionContext& ctx, const QString& boardId, const QStringList& ids,
-                         const DuplicateOptions& options = {});
+IdsResult duplicateNodes(const State& s, const ActionContext& ctx, const QString& boardId,
+                         const QStringList& ids, const DuplicateOptions& options = {});
 
 // Moves the cards (keeping their ids) to another board, centred on the point, selected. A board
 // or column card is never moved into itself or below itself; a column takes only the kinds of
 // card a column may hold.
-State moveNodes(const State& s, const ActionContext& ctx, const QString& sourceBoardId, const QStringList& ids,
-                const QString& targetBoardId, Point point, std::optional<int> index = std::nullopt);
+State moveNodes(const State& s, const ActionContext& ctx, const QString& sourceBoardId,
+                const QStringList& ids, const QString& targetBoardId, Point point,
+                std::optional<int> index = std::nullopt);
 
 // Moves one card inside its list; index is an insertion position in the list before the move.
 State reorderNode(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,

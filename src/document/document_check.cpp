@@ -67,7 +67,8 @@ QStringList treeProblems(const State& s)
             problems << QStringLiteral("no card opens board %1 (\"%2\")").arg(id, board->name);
         } else if (board->parentBoardId != held->front().boardId) {
             problems << QStringLiteral("board %1 names %2 as parent, but its card is on board %3")
-                            .arg(id, board->parentBoardId.value_or(QStringLiteral("none")), held->front().boardId);
+                            .arg(id, board->parentBoardId.value_or(QStringLiteral("none")),
+                                 held->front().boardId);
         }
         // Walk up: a board met twice closes a cycle.
         QSet<QString> seen{id};
@@ -142,7 +143,8 @@ std::optional<State> repairTree(const State& input, const QString& now, QStringL
             copy->parentBoardId = first.boardId;
             s.boards = s.boards.set(copy->id, copy);
             repaired << QStringLiteral("board %1 named %2 as parent; its card is on board %3")
-                            .arg(board->id, board->parentBoardId.value_or(QStringLiteral("none")), first.boardId);
+                            .arg(board->id, board->parentBoardId.value_or(QStringLiteral("none")),
+                                 first.boardId);
         }
     }
     for (const QString& id : sortedBoardIds(s))

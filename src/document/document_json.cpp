@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
-#include <new>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace pinora {
@@ -166,13 +166,27 @@ private:
         static const char hex[] = "0123456789abcdef";
         *m_p++ = '\\';
         switch (c) {
-        case '"': *m_p++ = '"'; return;
-        case '\\': *m_p++ = '\\'; return;
-        case '\b': *m_p++ = 'b'; return;
-        case '\f': *m_p++ = 'f'; return;
-        case '\n': *m_p++ = 'n'; return;
-        case '\r': *m_p++ = 'r'; return;
-        case '\t': *m_p++ = 't'; return;
+        case '"':
+            *m_p++ = '"';
+            return;
+        case '\\':
+            *m_p++ = '\\';
+            return;
+        case '\b':
+            *m_p++ = 'b';
+            return;
+        case '\f':
+            *m_p++ = 'f';
+            return;
+        case '\n':
+            *m_p++ = 'n';
+            return;
+        case '\r':
+            *m_p++ = 'r';
+            return;
+        case '\t':
+            *m_p++ = 't';
+            return;
         default:
             *m_p++ = 'u';
             *m_p++ = '0';
@@ -669,7 +683,8 @@ public:
 private:
     template <typename T> T wrong(const char* name, T fallback)
     {
-        m_report.problems << QStringLiteral("%1: \"%2\" has the wrong type").arg(where(), QLatin1String(name));
+        m_report.problems
+            << QStringLiteral("%1: \"%2\" has the wrong type").arg(where(), QLatin1String(name));
         return fallback;
     }
 
@@ -748,8 +763,8 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
         d.flipV = f.optFlag("flipV");
         d.hidden = f.flag("hidden", false);
         d.transparent = f.flag("transparent", false);
-        foreign = foreignMembersOf(object, {"assetId", "naturalWidth", "naturalHeight", "crop", "rotation", "flipH",
-                                            "flipV", "hidden", "transparent"});
+        foreign = foreignMembersOf(object, {"assetId", "naturalWidth", "naturalHeight", "crop", "rotation",
+                                            "flipH", "flipV", "hidden", "transparent"});
         return d;
     }
     case NodeType::url: {
@@ -821,7 +836,8 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
         d.dashed = f.flag("dashed", d.dashed);
         d.startCap = f.text("startCap", d.startCap);
         d.endCap = f.text("endCap", d.endCap);
-        foreign = foreignMembersOf(object, {"diagonal", "stroke", "strokeWidth", "dashed", "startCap", "endCap"});
+        foreign =
+            foreignMembersOf(object, {"diagonal", "stroke", "strokeWidth", "dashed", "startCap", "endCap"});
         return d;
     }
     case NodeType::drawing: {
@@ -868,11 +884,14 @@ NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& 
 {
     const auto idIt = v.FindMember("id");
     const auto typeIt = v.FindMember("type");
-    if (idIt == v.MemberEnd() || !idIt->value.IsString() || typeIt == v.MemberEnd() || !typeIt->value.IsString()) {
-        report.problems << QStringLiteral("a card on board %1 has no id or no kind and was left out").arg(boardId);
+    if (idIt == v.MemberEnd() || !idIt->value.IsString() || typeIt == v.MemberEnd() ||
+        !typeIt->value.IsString()) {
+        report.problems
+            << QStringLiteral("a card on board %1 has no id or no kind and was left out").arg(boardId);
         return nullptr;
     }
-    const auto type = typeFromName(std::string_view(typeIt->value.GetString(), typeIt->value.GetStringLength()));
+    const auto type =
+        typeFromName(std::string_view(typeIt->value.GetString(), typeIt->value.GetStringLength()));
     if (!type)
         return nullptr; // a kind from a newer version: the caller keeps it as it is
     auto n = std::make_shared<Node>();
@@ -888,13 +907,13 @@ NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& 
     n->width = f.optNumber("width");
     n->height = f.optNumber("height");
     n->createdAt = f.text("createdAt");
-    n->updatedAt = sameText(f.find("createdAt"), f.find("updatedAt")) ? n->createdAt
-                                                                       : f.text("updatedAt", n->createdAt);
+    n->updatedAt =
+        sameText(f.find("createdAt"), f.find("updatedAt")) ? n->createdAt : f.text("updatedAt", n->createdAt);
     const rapidjson::Value* data = f.object("data");
     n->data = std::make_shared<const NodeData>(readData(*type, data, n->id, report, n->dataForeign));
     n->draggable = f.flag("draggable", true);
-    n->foreign = foreignMembersOf(v, {"id", "type", "position", "width", "height", "createdAt", "updatedAt", "data",
-                                      "draggable", "selected", "dragging", "measured", "resizing"});
+    n->foreign = foreignMembersOf(v, {"id", "type", "position", "width", "height", "createdAt", "updatedAt",
+                                      "data", "draggable", "selected", "dragging", "measured", "resizing"});
     return n;
 }
 
@@ -910,11 +929,12 @@ BoardPtr readBoard(const QString& key, const rapidjson::Value& v, ReadReport& re
     b->name = f.text("name", QStringLiteral("Untitled board"));
     b->parentBoardId = f.nullableText("parentBoardId");
     b->createdAt = f.text("createdAt");
-    b->updatedAt = sameText(f.find("createdAt"), f.find("updatedAt")) ? b->createdAt
-                                                                       : f.text("updatedAt", b->createdAt);
+    b->updatedAt =
+        sameText(f.find("createdAt"), f.find("updatedAt")) ? b->createdAt : f.text("updatedAt", b->createdAt);
     b->color = f.nullableText("color");
     b->layout = f.nullableText("layout");
-    b->foreign = foreignMembersOf(v, {"id", "name", "parentBoardId", "createdAt", "updatedAt", "color", "layout"});
+    b->foreign =
+        foreignMembersOf(v, {"id", "name", "parentBoardId", "createdAt", "updatedAt", "color", "layout"});
     return b;
 }
 
@@ -957,7 +977,8 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
             std::vector<StoredExtras::ForeignCard> foreign;
             for (const auto& item : m.value.GetArray()) {
                 if (!item.IsObject()) {
-                    report.problems << QStringLiteral("a card on board %1 is not an object and was left out").arg(boardId);
+                    report.problems << QStringLiteral("a card on board %1 is not an object and was left out")
+                                           .arg(boardId);
                     continue;
                 }
                 if (NodePtr n = readNode(item, boardId, report)) {
@@ -1003,9 +1024,9 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
                 report.problems << QStringLiteral("a recent board id is not text");
         s.recentBoardIds = ids;
     }
-    if (ForeignPtr members = foreignMembersOf(stored, {"boards", "nodesByBoard", "rootBoardId", "currentBoardId",
-                                                        "viewportByBoard", "recentBoardIds", "focusNodeId", "reveal",
-                                                        "clipboard", "dropTarget"}))
+    if (ForeignPtr members = foreignMembersOf(stored, {"boards", "nodesByBoard", "rootBoardId",
+                                                       "currentBoardId", "viewportByBoard", "recentBoardIds",
+                                                       "focusNodeId", "reveal", "clipboard", "dropTarget"}))
         extras->stateMembers = *members;
     if (!extras->stateMembers.members.empty() || !extras->cardsByBoard.empty())
         s.extras = std::move(extras);

@@ -21,7 +21,8 @@ using PlainTextToNoteHtml = std::function<QString(const QString&)>;
 //   below 6: `recentBoardIds` becomes an empty list unless it is one.
 // A version above the current one passes unchanged. Fails only when the state is not an object
 // or a conversion is needed and none was given.
-std::expected<void, QString> migrateBoardState(rapidjson::Value& state, rapidjson::Document::AllocatorType& alloc,
-                                               double version, const PlainTextToNoteHtml& plainTextToNoteHtml);
+std::expected<void, QString> migrateBoardState(rapidjson::Value& state,
+                                               rapidjson::Document::AllocatorType& alloc, double version,
+                                               const PlainTextToNoteHtml& plainTextToNoteHtml);
 
 } // namespace pinora

@@ -232,7 +232,7 @@ struct Node {
     QString createdAt;
     QString updatedAt;
     NodeDataPtr data;
-    bool draggable = true; // false only while the card is locked; true is never written
+    bool draggable = true;  // false only while the card is locked; true is never written
     ForeignPtr foreign;     // unknown members of the card
     ForeignPtr dataForeign; // unknown members of its data
 

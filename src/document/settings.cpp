@@ -63,11 +63,13 @@ Settings normalizeSettings(const rapidjson::Value& value)
     const rapidjson::Value& object = value.IsObject() ? value : empty;
     Settings s;
     static const QRegularExpression colour(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    if (const auto it = object.FindMember("canvasBackground"); it != object.MemberEnd() && it->value.IsString())
+    if (const auto it = object.FindMember("canvasBackground");
+        it != object.MemberEnd() && it->value.IsString())
         if (const QString text = json::str(it->value); colour.match(text).hasMatch())
             s.canvasBackground = text.toLower();
     s.canvasPattern = textOr(object, "canvasPattern", s.canvasPattern, {"dots", "none"});
-    s.toolbarPosition = textOr(object, "toolbarPosition", s.toolbarPosition, {"left", "top", "right", "bottom"});
+    s.toolbarPosition =
+        textOr(object, "toolbarPosition", s.toolbarPosition, {"left", "top", "right", "bottom"});
     if (const auto it = object.FindMember("toolbarIconsOnly"); it != object.MemberEnd() && it->value.IsBool())
         s.toolbarIconsOnly = it->value.GetBool();
     const auto order = object.FindMember("toolbarOrder");
@@ -138,7 +140,8 @@ QStringList invalidFields(const rapidjson::Value& state, const Settings& normali
     auto check = [&](const char* name, bool valid) {
         const auto it = state.FindMember(name);
         if (it != state.MemberEnd() && !valid)
-            out << QStringLiteral("%1 %2 is not valid").arg(QLatin1String(name), QString::fromUtf8(json::toCompact(it->value)));
+            out << QStringLiteral("%1 %2 is not valid")
+                       .arg(QLatin1String(name), QString::fromUtf8(json::toCompact(it->value)));
     };
     auto storedText = [&](const char* name) {
         const auto it = state.FindMember(name);
@@ -170,8 +173,9 @@ SettingsLoad loadSettings(const std::optional<QByteArray>& text)
         load.problems << QStringLiteral("settings.json is not a JSON object");
         return load;
     }
-    if (const auto version = parsed->FindMember("version");
-        version != parsed->MemberEnd() && version->value.IsNumber() && version->value.GetDouble() != kSettingsVersion) {
+    if (const auto version = parsed->FindMember("version"); version != parsed->MemberEnd() &&
+                                                            version->value.IsNumber() &&
+                                                            version->value.GetDouble() != kSettingsVersion) {
         load.error = QStringLiteral("settings.json has version %1").arg(version->value.GetDouble());
         load.problems << load.error;
         return load;
@@ -184,7 +188,10 @@ SettingsLoad loadSettings(const std::optional<QByteArray>& text)
     return load;
 }
 
-SettingsStore::SettingsStore(Settings initial, QObject* parent) : QObject(parent), m_settings(std::move(initial)) {}
+SettingsStore::SettingsStore(Settings initial, QObject* parent)
+    : QObject(parent), m_settings(std::move(initial))
+{
+}
 
 void SettingsStore::update(const SettingsPatch& patch)
 {

@@ -32,7 +32,8 @@ BoardLoad refuse(const State& initial, std::optional<double> version, const QStr
 } // namespace
 
 BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
-                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now, bool checkTree)
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
+                            bool checkTree)
 {
     if (!document.IsObject())
         return refuse(initial, std::nullopt, QStringLiteral("the document is not an object"));
@@ -72,7 +73,8 @@ BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
 }
 
 BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& initial,
-                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now, bool checkTree)
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
+                            bool checkTree)
 {
     if (!text) {
         BoardLoad load;
@@ -90,8 +92,8 @@ BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& 
     return loadBoardDocument(std::move(document), initial, plainTextToNoteHtml, now, checkTree);
 }
 
-std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder, const QByteArray& text,
-                                                             const QString& reason)
+std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder,
+                                                             const QByteArray& text, const QString& reason)
 {
     const QString prefix = QStringLiteral("board.%1-").arg(reason);
     if (auto names = folder.listFiles(QString())) {
@@ -140,13 +142,14 @@ BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, C
         if (!copy) {
             log::error(QStringLiteral("could not keep a copy of the board document"), copy.error());
         } else if (*copy && m_load.damaged()) {
-            m_notice = m_load.outcome == BoardLoad::Outcome::refused
-                           ? QStringLiteral("Your boards could not be read, so Pinora started with an empty board. "
-                                            "The file was kept as %1 in the data folder.")
-                                 .arg(**copy)
-                           : QStringLiteral("Parts of your boards could not be read and were left out or repaired. "
-                                            "The original file was kept as %1 in the data folder.")
-                                 .arg(**copy);
+            m_notice =
+                m_load.outcome == BoardLoad::Outcome::refused
+                    ? QStringLiteral("Your boards could not be read, so Pinora started with an empty board. "
+                                     "The file was kept as %1 in the data folder.")
+                          .arg(**copy)
+                    : QStringLiteral("Parts of your boards could not be read and were left out or repaired. "
+                                     "The original file was kept as %1 in the data folder.")
+                          .arg(**copy);
         }
     }
 

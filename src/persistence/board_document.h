@@ -67,8 +67,8 @@ BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
 // Keeps a copy of board.json beside it as "board.<reason>-<yyyyMMdd-HHmmss>.json", unless a
 // copy with the same bytes is already there. Returns the copy's file name, or nothing when an
 // identical copy existed; an error when the copy could not be written.
-std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder, const QByteArray& text,
-                                                             const QString& reason);
+std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder,
+                                                             const QByteArray& text, const QString& reason);
 
 // Ties a board store to the data folder: loads the stored document into the store at once
 // (keeping a copy of a damaged or newer file before anything can overwrite it) and from then

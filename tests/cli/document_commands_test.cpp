@@ -1,5 +1,5 @@
-#include "host/instance_lock.h"
 #include "common/test_util.h"
+#include "host/instance_lock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -58,22 +58,28 @@ TEST(CliCheck, ReportsWhatTheFoldersHold)
         int status;
         QStringList lines;
     } cases[] = {
-        {"sound", 0, {"board.json: version 6", "boards: 2", "cards: 3", "  image: 1",
-                      "assets: 1 referenced, 1 present, 0 missing", "settings.json: sound", "no problems found"}},
+        {"sound",
+         0,
+         {"board.json: version 6", "boards: 2", "cards: 3", "  image: 1",
+          "assets: 1 referenced, 1 present, 0 missing", "settings.json: sound", "no problems found"}},
         {"old", 0, {"board.json: version 2 (migrated to 6 in memory", "  title: 1", "settings.json: none"}},
-        {"broken", 1, {"problems found: 7", "  - card c1 on board h opens board gone, which does not exist",
-                       "  - the parents of board a form a cycle", "  - no card opens board b (\"Lost B\")",
-                       "  - asset 5e0c2d1a-2222-4b3c-8d9e-0f1a2b3c4d5e is missing (card c2 on board h)",
-                       "  - settings: canvasPattern \"Dots\" is not valid"}},
+        {"broken",
+         1,
+         {"problems found: 7", "  - card c1 on board h opens board gone, which does not exist",
+          "  - the parents of board a form a cycle", "  - no card opens board b (\"Lost B\")",
+          "  - asset 5e0c2d1a-2222-4b3c-8d9e-0f1a2b3c4d5e is missing (card c2 on board h)",
+          "  - settings: canvasPattern \"Dots\" is not valid"}},
         {"unreadable", 2, {"board.json: cannot be read: the text is not JSON"}},
     };
     for (const Case& c : cases) {
         FixtureCopy folder(c.fixture);
         const QByteArray before = folder.board();
         const CliRun run = cli({"check", "--data", folder.path});
-        EXPECT_EQ(run.status, c.status) << c.fixture << '\n' << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.status, c.status) << c.fixture << '\n'
+                                        << run.out.toStdString() << run.err.toStdString();
         for (const QString& line : c.lines)
-            EXPECT_TRUE(run.out.contains(line)) << c.fixture << ": " << line.toStdString() << "\n" << run.out.toStdString();
+            EXPECT_TRUE(run.out.contains(line)) << c.fixture << ": " << line.toStdString() << "\n"
+                                                << run.out.toStdString();
         EXPECT_EQ(folder.board(), before) << "check writes nothing";
         EXPECT_TRUE(folder.copies().isEmpty());
     }

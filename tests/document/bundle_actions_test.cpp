@@ -71,7 +71,8 @@ TEST(BundleActions, CopyThenPasteTwiceMakesNewIdsDownTheTree)
         ASSERT_EQ(inside.size(), 2u);
         const QString nested = inside[1]->dataAs<BoardData>()->boardId;
         EXPECT_NE(nested, f.boardB);
-        EXPECT_EQ(f.s().boards.value(nested)->parentBoardId, board) << "links inside the bundle follow the new ids";
+        EXPECT_EQ(f.s().boards.value(nested)->parentBoardId, board)
+            << "links inside the bundle follow the new ids";
         EXPECT_EQ(f.s().nodesByBoard.value(nested).size(), 1u);
         EXPECT_EQ(f.s().viewportByBoard.value(nested), (Viewport{5, 6, 2}));
         EXPECT_EQ(f.node(pasted)->selected, pasted == second.first()) << "each paste selects only itself";
@@ -204,7 +205,8 @@ TEST(BundleActions, DuplicatingInsideAColumnInsertsAfterTheOriginal)
 
     // On an ordinary board the copy moves by the offset and goes to the end, unselected here.
     const QString note = f.add(NodeType::text, {100, 100});
-    const QStringList moved = f.store.duplicateNodes(f.home, {note}, {.offset = {10.4, -3.6}, .select = false});
+    const QStringList moved =
+        f.store.duplicateNodes(f.home, {note}, {.offset = {10.4, -3.6}, .select = false});
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(f.node(moved.first())->position, (Point{-30 + 10, 84 - 4}));
     EXPECT_FALSE(f.node(moved.first())->selected);

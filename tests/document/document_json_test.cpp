@@ -41,9 +41,25 @@ TEST(DocumentJson, EveryKindOfCardSurvivesSaveAndLoad)
 
 TEST(DocumentJson, NumbersTakeTheirShortestFormAndTextIsEscaped)
 {
-    std::vector<double> values{0,      -0.0,   1,       -1,     0.1,   -0.5,   123.4, -123.4, 0.30000000000000004,
-                               1e21,   1e-7,   2.5e-300, 1.7976931348623157e308, 9007199254740993.0, 4503599627370496.5,
-                               1234567.8, -9007199254740992.0, 0.15, 1.05};
+    std::vector<double> values{0,
+                               -0.0,
+                               1,
+                               -1,
+                               0.1,
+                               -0.5,
+                               123.4,
+                               -123.4,
+                               0.30000000000000004,
+                               1e21,
+                               1e-7,
+                               2.5e-300,
+                               1.7976931348623157e308,
+                               9007199254740993.0,
+                               4503599627370496.5,
+                               1234567.8,
+                               -9007199254740992.0,
+                               0.15,
+                               1.05};
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> any(-1e6, 1e6);
     for (int i = 0; i < 2000; ++i) {
@@ -52,7 +68,8 @@ TEST(DocumentJson, NumbersTakeTheirShortestFormAndTextIsEscaped)
     }
     auto board = std::make_shared<Board>();
     board->id = "b";
-    board->name = QString::fromUtf8("quote \" backslash \\ tab \t nl \n bell \x07 é ✓ 🙂 ") + QChar(0xd800) + "end";
+    board->name = QString::fromUtf8("quote \" backslash \\ tab \t nl \n bell \x07 é ✓ 🙂 ") +
+                  QChar(0xd800) + "end";
     State s;
     s.boards = s.boards.set("b", board);
     s.rootBoardId = s.currentBoardId = "b";

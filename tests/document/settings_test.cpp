@@ -17,7 +17,7 @@ Settings fromJson(const char* text)
     return normalizeSettings(*doc);
 }
 
-const QStringList kDefaultOrder{"text", "todo",  "title", "image", "url",    "file",
+const QStringList kDefaultOrder{"text",  "todo",   "title", "image", "url",    "file",
                                 "board", "column", "frame", "shape", "drawing"};
 
 } // namespace
@@ -94,10 +94,11 @@ TEST(Settings, LoadRefusesOtherVersionsAndKeepsUnknownMembers)
     EXPECT_TRUE(load.error.isEmpty());
     EXPECT_EQ(load.settings.canvasBackground, "#ffffff");
     EXPECT_EQ(load.settings.toolbarOrder.first(), "shape");
-    EXPECT_EQ(settingsJson(load.settings),
-              R"({"state":{"canvasBackground":"#ffffff","canvasPattern":"none","toolbarPosition":"right",)"
-              R"("toolbarIconsOnly":true,"toolbarOrder":["shape","text","todo","title","image","url","file","board",)"
-              R"("column","frame","drawing"],"snapToGrid":true},"version":1})");
+    EXPECT_EQ(
+        settingsJson(load.settings),
+        R"({"state":{"canvasBackground":"#ffffff","canvasPattern":"none","toolbarPosition":"right",)"
+        R"("toolbarIconsOnly":true,"toolbarOrder":["shape","text","todo","title","image","url","file","board",)"
+        R"("column","frame","drawing"],"snapToGrid":true},"version":1})");
 }
 
 TEST(Settings, StoreUpdatesAndReplaces)

@@ -1,3 +1,4 @@
+#include "common/test_util.h"
 #include "document/board_store.h"
 #include "document/document_json.h"
 #include "host/local_host_services.h"
@@ -6,7 +7,6 @@
 #include "persistence/data_folder_store.h"
 #include "richtext/stored_html.h"
 #include "support/json.h"
-#include "common/test_util.h"
 
 #include <rapidjson/pointer.h>
 
@@ -23,7 +23,8 @@ namespace {
 ActionContext fixedContext()
 {
     auto counter = std::make_shared<int>(0);
-    return {QStringLiteral("2024-03-05T09:07:01.250Z"), [counter] { return QStringLiteral("new-%1").arg(++*counter); }};
+    return {QStringLiteral("2024-03-05T09:07:01.250Z"),
+            [counter] { return QStringLiteral("new-%1").arg(++*counter); }};
 }
 
 // One start of the program on a data folder: the folder opened, a store made and loaded.
@@ -98,13 +99,14 @@ TEST(BoardDocument, MigratesStoredVersions)
                R"(","position":{"x":0,"y":0},"createdAt":"t","updatedAt":"t","data":)" + data + "}";
     };
     const QByteArray colourBoards =
-        QByteArray(R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"},)"
-                   R"("a":{"id":"a","name":"A","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
-                   R"("b":{"id":"b","name":"B","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
-                   R"("c":{"id":"c","name":"C","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
-                   R"("d":{"id":"d","name":"D","parentBoardId":"a","createdAt":"t","updatedAt":"t","color":"#9bd66d"},)"
-                   R"("e":{"id":"e","name":"E","parentBoardId":"a","createdAt":"t","updatedAt":"t"}},)"
-                   R"("nodesByBoard":{"h":[)") +
+        QByteArray(
+            R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"},)"
+            R"("a":{"id":"a","name":"A","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
+            R"("b":{"id":"b","name":"B","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
+            R"("c":{"id":"c","name":"C","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
+            R"("d":{"id":"d","name":"D","parentBoardId":"a","createdAt":"t","updatedAt":"t","color":"#9bd66d"},)"
+            R"("e":{"id":"e","name":"E","parentBoardId":"a","createdAt":"t","updatedAt":"t"}},)"
+            R"("nodesByBoard":{"h":[)") +
         card("board", R"({"boardId":"a"})") + "," + card("board", R"({"boardId":"b"})") + "," +
         card("board", R"({"boardId":"c"})") + R"(],"a":[)" + card("board", R"({"boardId":"d"})") + "," +
         card("board", R"({"boardId":"e"})") +
@@ -117,7 +119,8 @@ TEST(BoardDocument, MigratesStoredVersions)
          true},
         {"version 1 note gets its style and html",
          doc(card("text", R"({"text":"  a\n<b \n\nc "})"), 1),
-         {{"/state/nodesByBoard/h/0/data", R"({"html":"<p>a</p><p>&lt;b</p><p></p><p>c</p>","fontSize":15,"background":null})"}},
+         {{"/state/nodesByBoard/h/0/data",
+           R"({"html":"<p>a</p><p>&lt;b</p><p></p><p>c</p>","fontSize":15,"background":null})"}},
          true},
         {"a note text that is not text stays",
          doc(card("text", R"({"text":5,"html":"<p>x</p>"})"), 3),
@@ -143,12 +146,16 @@ TEST(BoardDocument, MigratesStoredVersions)
           {"/state/boards/e/color", R"("#a97cf6")"},
           {"/state/boards/h/color", "(none)"}},
          true},
-        {"version 5 without recent boards gets an empty list", doc("", 5, ""), {{"/state/recentBoardIds", "[]"}}, true},
+        {"version 5 without recent boards gets an empty list",
+         doc("", 5, ""),
+         {{"/state/recentBoardIds", "[]"}},
+         true},
         {"version 7 passes unchanged and is saved as 6",
          doc(card("text", R"({"html":"<p>n</p>","fontSize":15,"background":null,"text":"old"})"), 7),
          {{"/state/nodesByBoard/h/0/data/text", R"("old")"}, {"/version", "6"}},
          true},
-        {"version 6 is taken as it is", doc(card("text", R"({"html":"","fontSize":15,"background":null})"), 6),
+        {"version 6 is taken as it is",
+         doc(card("text", R"({"html":"","fontSize":15,"background":null})"), 6),
          {{"/state/recentBoardIds", R"(["h"])"}},
          false},
     };
@@ -158,7 +165,9 @@ TEST(BoardDocument, MigratesStoredVersions)
         folder.store(c.stored);
         Start start(folder.data);
         EXPECT_FALSE(start.persistence->load().damaged())
-            << (start.persistence->load().problems + start.persistence->load().repairs).join("; ").toStdString();
+            << (start.persistence->load().problems + start.persistence->load().repairs)
+                   .join("; ")
+                   .toStdString();
         EXPECT_EQ(start.writer.hasPending(), c.rewritten);
         start.flush();
         const QByteArray file = readFile(folder.board());
@@ -175,17 +184,18 @@ TEST(BoardDocument, MigratesStoredVersions)
 TEST(BoardDocument, RoundTripKeepsWhatThisVersionDoesNotKnow)
 {
     Folder folder;
-    const QByteArray stored = QByteArray(R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,)"
-                                         R"("createdAt":"t","updatedAt":"t","emoji":"🏠"}},"nodesByBoard":{"h":[)")
-        + R"({"id":"a","type":"todo","position":{"x":1.5,"y":2},"createdAt":"t","updatedAt":"t","selected":true,)"
-          R"("dragging":true,"measured":{"width":3,"height":4},"tags":["x"],"data":{"items":[{"id":"i","text":"t",)"
-          R"("done":false,"due":"2030-01-01"}],"sortBy":"due"}},)"
-          R"({"id":"s","type":"sticker","position":{"x":0,"y":0},"data":{"glyph":"*"}},)"
-          R"({"id":"u","type":"url","position":{"x":0,"y":0},"createdAt":"t","updatedAt":"t","data":{"url":"https://e.com",)"
-          R"("preview":{"title":null,"description":null,"siteName":null,"kind":"page","imageAssetId":null,"imageWidth":0,)"
-          R"("imageHeight":0,"faviconAssetId":null,"fetchedAt":"t","lang":"en"}}}]},)"
-          R"("rootBoardId":"h","currentBoardId":"h","viewportByBoard":{},"recentBoardIds":["h"],"theme":{"dark":true}},)"
-          R"("version":6,"writtenBy":"Pinora 9"})";
+    const QByteArray stored =
+        QByteArray(R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,)"
+                   R"("createdAt":"t","updatedAt":"t","emoji":"🏠"}},"nodesByBoard":{"h":[)") +
+        R"({"id":"a","type":"todo","position":{"x":1.5,"y":2},"createdAt":"t","updatedAt":"t","selected":true,)"
+        R"("dragging":true,"measured":{"width":3,"height":4},"tags":["x"],"data":{"items":[{"id":"i","text":"t",)"
+        R"("done":false,"due":"2030-01-01"}],"sortBy":"due"}},)"
+        R"({"id":"s","type":"sticker","position":{"x":0,"y":0},"data":{"glyph":"*"}},)"
+        R"({"id":"u","type":"url","position":{"x":0,"y":0},"createdAt":"t","updatedAt":"t","data":{"url":"https://e.com",)"
+        R"("preview":{"title":null,"description":null,"siteName":null,"kind":"page","imageAssetId":null,"imageWidth":0,)"
+        R"("imageHeight":0,"faviconAssetId":null,"fetchedAt":"t","lang":"en"}}}]},)"
+        R"("rootBoardId":"h","currentBoardId":"h","viewportByBoard":{},"recentBoardIds":["h"],"theme":{"dark":true}},)"
+        R"("version":6,"writtenBy":"Pinora 9"})";
     folder.store(stored);
     {
         Start start(folder.data);
@@ -206,7 +216,8 @@ TEST(BoardDocument, RoundTripKeepsWhatThisVersionDoesNotKnow)
         {"/state/nodesByBoard/h/0/selected", "(none)"},
         {"/state/nodesByBoard/h/0/dragging", "(none)"},
         {"/state/nodesByBoard/h/0/measured", "(none)"},
-        {"/state/nodesByBoard/h/1", R"({"id":"s","type":"sticker","position":{"x":0,"y":0},"data":{"glyph":"*"}})"},
+        {"/state/nodesByBoard/h/1",
+         R"({"id":"s","type":"sticker","position":{"x":0,"y":0},"data":{"glyph":"*"}})"},
         {"/state/nodesByBoard/h/2/data/preview/lang", R"("en")"},
     };
     for (const auto& [pointer, value] : expected)
@@ -216,8 +227,8 @@ TEST(BoardDocument, RoundTripKeepsWhatThisVersionDoesNotKnow)
     QStringList order;
     for (const auto& m : saved["state"].GetObject())
         order << json::str(m.name);
-    EXPECT_EQ(order, (QStringList{"boards", "nodesByBoard", "rootBoardId", "currentBoardId", "viewportByBoard",
-                                  "recentBoardIds", "theme"}));
+    EXPECT_EQ(order, (QStringList{"boards", "nodesByBoard", "rootBoardId", "currentBoardId",
+                                  "viewportByBoard", "recentBoardIds", "theme"}));
 }
 
 TEST(BoardDocument, SavesEveryChangeThroughTheWriter)
@@ -253,19 +264,22 @@ TEST(BoardDocument, ADamagedFileIsKeptAsACopyAndTheUserToldOnce)
         bool refused; // the store starts from the initial state
         std::function<void(const State&)> check;
     };
-    const QByteArray columnBoards =
-        QByteArray(R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"},)"
-                   R"("k":{"id":"k","name":"K","parentBoardId":"h","createdAt":"t","updatedAt":"t","layout":"column"}},)"
-                   R"("nodesByBoard":{"h":[{"id":"c","type":"column","position":{"x":0,"y":0},"createdAt":"t",)"
-                   R"("updatedAt":"t","data":{"boardId":"k"}},{"id":"b","type":"board","position":{"x":0,"y":0},)"
-                   R"("createdAt":"t","updatedAt":"t","data":{"boardId":"gone"}},{"id":"n","type":"text","position":)"
-                   R"({"x":"left","y":0},"createdAt":"t","updatedAt":"t","data":{"html":"<p>kept</p>","fontSize":"big"}}],)"
-                   R"("k":[]},"rootBoardId":"h","currentBoardId":"k","recentBoardIds":["k","h"]},"version":6})");
+    const QByteArray columnBoards = QByteArray(
+        R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"},)"
+        R"("k":{"id":"k","name":"K","parentBoardId":"h","createdAt":"t","updatedAt":"t","layout":"column"}},)"
+        R"("nodesByBoard":{"h":[{"id":"c","type":"column","position":{"x":0,"y":0},"createdAt":"t",)"
+        R"("updatedAt":"t","data":{"boardId":"k"}},{"id":"b","type":"board","position":{"x":0,"y":0},)"
+        R"("createdAt":"t","updatedAt":"t","data":{"boardId":"gone"}},{"id":"n","type":"text","position":)"
+        R"({"x":"left","y":0},"createdAt":"t","updatedAt":"t","data":{"html":"<p>kept</p>","fontSize":"big"}}],)"
+        R"("k":[]},"rootBoardId":"h","currentBoardId":"k","recentBoardIds":["k","h"]},"version":6})");
     const Case cases[] = {
         {"not JSON", "{\"state\": {", true, {}},
         {"no state", R"({"version":6})", true, {}},
         {"state of the wrong type", R"({"state":[],"version":6})", true, {}},
-        {"no root board", R"({"state":{"boards":{},"nodesByBoard":{},"rootBoardId":"x"},"version":6})", true, {}},
+        {"no root board",
+         R"({"state":{"boards":{},"nodesByBoard":{},"rootBoardId":"x"},"version":6})",
+         true,
+         {}},
         {"wrong types, a column as current board, a card opening nothing", columnBoards, false,
          [](const State& s) {
              EXPECT_EQ(s.currentBoardId, "h");
@@ -316,8 +330,9 @@ TEST(BoardDocument, ADamagedFileIsKeptAsACopyAndTheUserToldOnce)
 TEST(BoardDocument, ANewerDocumentIsKeptAsACopyBeforeItIsRewritten)
 {
     Folder folder;
-    const QByteArray stored = QByteArray(R"({"state":{)") + kBoards +
-                              R"(,"nodesByBoard":{"h":[]},"rootBoardId":"h","currentBoardId":"h","recentBoardIds":[]},"version":7})";
+    const QByteArray stored =
+        QByteArray(R"({"state":{)") + kBoards +
+        R"(,"nodesByBoard":{"h":[]},"rootBoardId":"h","currentBoardId":"h","recentBoardIds":[]},"version":7})";
     folder.store(stored);
     Start start(folder.data);
     EXPECT_FALSE(start.persistence->load().damaged());

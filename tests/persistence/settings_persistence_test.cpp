@@ -1,8 +1,8 @@
+#include "common/test_util.h"
 #include "document/settings.h"
 #include "host/local_host_services.h"
 #include "persistence/data_folder_store.h"
 #include "persistence/settings_persistence.h"
-#include "common/test_util.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,7 +17,8 @@ TEST(SettingsPersistence, LoadsAtOnceAndWritesEveryChangeAtOnce)
     QTemporaryDir tmp;
     const QString data = tmp.filePath("data");
     QDir().mkpath(data);
-    const QByteArray stored = R"({"state":{"canvasBackground":"#D8E2F7","toolbarIconsOnly":"yes"},"version":1})";
+    const QByteArray stored =
+        R"({"state":{"canvasBackground":"#D8E2F7","toolbarIconsOnly":"yes"},"version":1})";
     writeFile(data + "/settings.json", stored);
 
     LocalHostServices host({{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data}});
@@ -31,7 +32,8 @@ TEST(SettingsPersistence, LoadsAtOnceAndWritesEveryChangeAtOnce)
     EXPECT_EQ(readFile(data + "/settings.json"), stored) << "loading writes nothing";
 
     store.update({.canvasPattern = QString("none")});
-    EXPECT_EQ(folder.getItem(DataFolderStore::settingsKey), settingsJson(store.settings())) << "handed over at once";
+    EXPECT_EQ(folder.getItem(DataFolderStore::settingsKey), settingsJson(store.settings()))
+        << "handed over at once";
     folder.waitForIdle();
     EXPECT_EQ(readFile(data + "/settings.json"), settingsJson(store.settings()));
 }
