@@ -22,5 +22,6 @@ int runPreview(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
 int runMigrate(const QStringList& arguments);
 int runImport(const QStringList& arguments);
+int runBackup(const QStringList& arguments);
 
 } // namespace pinora::cli

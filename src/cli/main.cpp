@@ -24,6 +24,11 @@ std::span<const Command> commands()
          "import a Milanote Markdown export or board JSON dump into a board (default: the current one) as one "
          "change and print what was added; exit 1 failed, 3 Pinora is running",
          runImport},
+        {"backup", "export FILE | inspect FILE | restore FILE --yes  [--data DIR]",
+         "write a backup archive of the data folder; show what a backup holds; replace the data folder's "
+         "boards, settings and images with a backup's; exit 1 failed, 2 usage (or restore without --yes), "
+         "3 Pinora is running",
+         runBackup},
     };
     return list;
 }

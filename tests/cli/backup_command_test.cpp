@@ -1,0 +1,103 @@
+#include "host/instance_lock.h"
+#include "common/test_util.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::test;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun cli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PINORA_CLI), arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void copyFolder(const QString& source, const QString& target)
+{
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString to = target + file.mid(source.size());
+        QDir().mkpath(QFileInfo(to).path());
+        QFile::copy(file, to);
+    }
+    QDir().mkpath(target + "/assets");
+}
+
+const QString soundAsset = QStringLiteral("0b4c1a52-1111-4e5e-9a4c-3d2f1e0a9b8c.png");
+
+} // namespace
+
+// Export a folder, look into the archive, restore it over another folder in use.
+TEST(CliBackup, ExportInspectRestore)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath("from"), to = tmp.filePath("to"), zip = tmp.filePath("b.zip");
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/sound"), from);
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/old"), to);
+    writeFile(to + "/assets/unused.png", "nobody's");
+
+    const CliRun exported = cli({"backup", "export", zip, "--data", from});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_TRUE(exported.out.startsWith("Backup saved: ")) << exported.out.toStdString();
+
+    const CliRun inspected = cli({"backup", "inspect", zip, "--data", to});
+    EXPECT_EQ(inspected.status, 0);
+    EXPECT_TRUE(inspected.out.startsWith("This backup holds 2 boards, 3 cards and 1 images, exported "))
+        << inspected.out.toStdString();
+    EXPECT_TRUE(inspected.out.contains(
+        "Restoring replaces everything on this device: 2 boards and their cards and images.\n"))
+        << inspected.out.toStdString();
+
+    const QByteArray before = readFile(to + "/board.json");
+    const CliRun unconfirmed = cli({"backup", "restore", zip, "--data", to});
+    EXPECT_EQ(unconfirmed.status, 2);
+    EXPECT_TRUE(unconfirmed.err.contains("--yes"));
+    {
+        auto lock = InstanceLock::acquire(to);
+        ASSERT_TRUE(lock);
+        const CliRun refused = cli({"backup", "restore", zip, "--yes", "--data", to});
+        EXPECT_EQ(refused.status, 3) << refused.err.toStdString();
+    }
+    EXPECT_EQ(readFile(to + "/board.json"), before);
+
+    const CliRun restored = cli({"backup", "restore", zip, "--yes", "--data", to});
+    ASSERT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_EQ(readFile(to + "/board.json"), readFile(from + "/board.json").trimmed());
+    EXPECT_EQ(readFile(to + "/settings.json"), readFile(from + "/settings.json").trimmed());
+    EXPECT_EQ(QDir(to + "/assets").entryList(QDir::Files), QStringList{soundAsset}) << "unused assets swept";
+    EXPECT_EQ(readFile(to + "/assets/" + soundAsset), readFile(from + "/assets/" + soundAsset));
+}
+
+TEST(CliBackup, RefusesWhatIsNotABackup)
+{
+    QTemporaryDir tmp;
+    const QString to = tmp.filePath("to");
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/sound"), to);
+    const QByteArray before = readFile(to + "/board.json");
+    writeFile(tmp.filePath("not.zip"), "hello");
+    for (const char* action : {"inspect", "restore"}) {
+        const CliRun run = cli({"backup", action, tmp.filePath("not.zip"), "--yes", "--data", to});
+        EXPECT_EQ(run.status, 1) << action;
+        EXPECT_TRUE(run.err.contains("Not a ZIP file")) << action << run.err.toStdString();
+    }
+    EXPECT_EQ(readFile(to + "/board.json"), before);
+    EXPECT_EQ(cli({"backup", "unpack", "x.zip"}).status, 2);
+}
