@@ -302,8 +302,9 @@ TEST(BoardDocument, ADamagedFileIsKeptAsACopyAndTheUserToldOnce)
             const BoardLoad& load = start.persistence->load();
             EXPECT_TRUE(load.damaged());
             EXPECT_EQ(load.outcome == BoardLoad::Outcome::refused, c.refused);
-            if (c.refused)
+            if (c.refused) {
                 EXPECT_EQ(start.store.state().boards.value(start.store.state().rootBoardId)->name, "Home");
+            }
             if (c.check)
                 c.check(start.store.state());
             ASSERT_EQ(folder.copies().size(), 1);
