@@ -51,9 +51,9 @@ std::expected<QString, QString> findBoard(const State& s, const QString& wanted)
         return std::unexpected(QStringLiteral("there is no board named or with the id \"%1\"").arg(wanted));
     if (named.size() > 1) {
         named.sort();
-        return std::unexpected(
-            QStringLiteral("%1 boards are named \"%2\"; give one of their ids: %3").arg(named.size()).arg(wanted,
-                                                                                                        named.join(", ")));
+        return std::unexpected(QStringLiteral("%1 boards are named \"%2\"; give one of their ids: %3")
+                                   .arg(named.size())
+                                   .arg(wanted, named.join(", ")));
     }
     return named.first();
 }
@@ -64,7 +64,8 @@ int runImport(const QStringList& arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    static const char* usage = "usage: pinora-cli import FILE [--board NAME-or-id] [--data DIR] [--proxy P]\n";
+    static const char* usage =
+        "usage: pinora-cli import FILE [--board NAME-or-id] [--data DIR] [--proxy P]\n";
 
     QCommandLineParser parser;
     const QCommandLineOption boardOption(QStringLiteral("board"), QStringLiteral("The board to import into."),
@@ -77,13 +78,15 @@ int runImport(const QStringList& arguments)
     if (!parser.parse(QStringList{QStringLiteral("pinora-cli")} + arguments) ||
         parser.positionalArguments().size() != 1) {
         err << "pinora-cli import: "
-            << (parser.errorText().isEmpty() ? QStringLiteral("expected one file") : parser.errorText()) << '\n'
+            << (parser.errorText().isEmpty() ? QStringLiteral("expected one file") : parser.errorText())
+            << '\n'
             << usage;
         return kUsage;
     }
     const QString file = parser.positionalArguments().first();
-    const QString folder = parser.isSet(dataOption) ? QDir(parser.value(dataOption)).absolutePath()
-                                                    : LocalHostServices().resolveDirectory(BaseDirectory::AppData);
+    const QString folder = parser.isSet(dataOption)
+                               ? QDir(parser.value(dataOption)).absolutePath()
+                               : LocalHostServices().resolveDirectory(BaseDirectory::AppData);
 
     auto lock = InstanceLock::acquire(folder);
     if (!lock) {
@@ -105,8 +108,8 @@ int runImport(const QStringList& arguments)
         return kFailed;
     }
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const BoardLoad load = loadBoardDocument(data.getItem(DataFolderStore::boardKey), initialState(liveContext()),
-                                             &plainTextToNoteHtml, now);
+    const BoardLoad load = loadBoardDocument(data.getItem(DataFolderStore::boardKey),
+                                             initialState(liveContext()), &plainTextToNoteHtml, now);
     // The app keeps a copy of a damaged or newer document before it writes anything; here we
     // would overwrite it, so we leave it alone.
     if (load.outcome == BoardLoad::Outcome::refused) {
@@ -114,7 +117,8 @@ int runImport(const QStringList& arguments)
         return kFailed;
     }
     if (load.damaged() || load.newer()) {
-        err << "pinora-cli import: board.json " << (load.newer() ? "was written by a newer Pinora" : "needs repairs")
+        err << "pinora-cli import: board.json "
+            << (load.newer() ? "was written by a newer Pinora" : "needs repairs")
             << "; open it in Pinora (or run pinora-cli check) first; nothing was imported\n";
         return kFailed;
     }
@@ -165,8 +169,9 @@ int runImport(const QStringList& arguments)
     const QString notice = insertImportResult(store, target, **outcome, centre, false);
 
     QString failure;
-    QObject::connect(&data, &DataFolderStore::fileFailed,
-                     [&](const QString& name, const QString& error) { failure = name + QStringLiteral(": ") + error; });
+    QObject::connect(&data, &DataFolderStore::fileFailed, [&](const QString& name, const QString& error) {
+        failure = name + QStringLiteral(": ") + error;
+    });
     data.setItem(DataFolderStore::boardKey, boardDocumentJson(store.state()));
     data.waitForIdle();
     QCoreApplication::sendPostedEvents(); // the outcome of each write arrives as a queued call

@@ -82,7 +82,8 @@ TEST(CliImport, BothFixturesIntoTheDocument)
     EXPECT_EQ(card.value("type").toString(), "board");
     // Centred in Home's view as the first window shows it: (640, 410) less half of 118 × 90.
     EXPECT_EQ(card.value("position").toObject(), (QJsonObject{{"x", 581}, {"y", 365}}));
-    EXPECT_EQ(f.state().value("boards").toObject().value(trip).toObject().value("parentBoardId").toString(), home);
+    EXPECT_EQ(f.state().value("boards").toObject().value(trip).toObject().value("parentBoardId").toString(),
+              home);
     EXPECT_EQ(f.cards(trip).size(), 15);
 
     const CliRun markdown = cli({"import", markdownFixture, "--data", f.data, "--board", "Trip"});
@@ -92,8 +93,9 @@ TEST(CliImport, BothFixturesIntoTheDocument)
     EXPECT_EQ(f.cards(home).size(), 1);
     const QString imported = f.boardNamed("Imported board");
     ASSERT_FALSE(imported.isEmpty());
-    EXPECT_EQ(f.state().value("boards").toObject().value(imported).toObject().value("parentBoardId").toString(),
-              trip);
+    EXPECT_EQ(
+        f.state().value("boards").toObject().value(imported).toObject().value("parentBoardId").toString(),
+        trip);
 }
 
 TEST(CliImport, TopLevelBoardKeepsItsPositionsAndMovesTheView)
@@ -127,7 +129,8 @@ TEST(CliImport, RefusalsLeaveTheDocumentAlone)
     const QString notADump = f.file("list.json", "  {\"elements\": []}");
     const Case cases[] = {
         {{"import", notADump, "--data", f.data}, 1, "Import failed: Not a Milanote board dump"},
-        {{"import", markdownFixture, "--data", f.data, "--board", "Nowhere"}, 1,
+        {{"import", markdownFixture, "--data", f.data, "--board", "Nowhere"},
+         1,
          "there is no board named or with the id \"Nowhere\""},
         {{"import", f.tmp.filePath("absent.md"), "--data", f.data}, 1, "could not read"},
         {{"import", "--data", f.data}, 2, "usage: pinora-cli import FILE"},

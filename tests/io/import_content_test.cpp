@@ -77,7 +77,8 @@ TEST(ImportContent, Classification)
          1, "A\nB", 2, "left"},
         {R"({"content":[{"type":"heading","attrs":{"level":2,"textAlign":"right"},"content":[{"type":"text","text":"Only"}]},{"type":"paragraph"}]})",
          1, "Only", 2, "right"},
-        {R"({"blocks":[{"type":"header-one","text":"H"},{"text":"body"}]})", 2, "<h1>H</h1><p>body</p>", 0, ""},
+        {R"({"blocks":[{"type":"header-one","text":"H"},{"text":"body"}]})", 2, "<h1>H</h1><p>body</p>", 0,
+         ""},
         {R"({"blocks":[{"text":"  "},{"text":""}]})", 0, "", 0, ""},
         {R"({"content":[{"type":"paragraph","content":[{"type":"text","text":" \n "}]}]})", 0, "", 0, ""},
         {R"("just a string")", 0, "", 0, ""},
@@ -116,7 +117,8 @@ TEST(ImportContent, FlatteningPrefixesAndPlainText)
     EXPECT_EQ(blocks.back().align, "center");
     EXPECT_EQ(richTextPlainText(&tree), "• first\n  second\n  1. x\n  2. y\n> • q");
 
-    const auto list = parse(R"({"blocks":[{"text":""},{"type":"unordered-list-item","text":"a"},{"type":"ordered-list-item","text":"b"},{"text":" "}]})");
+    const auto list = parse(
+        R"({"blocks":[{"text":""},{"type":"unordered-list-item","text":"a"},{"type":"ordered-list-item","text":"b"},{"text":" "}]})");
     EXPECT_EQ(richTextPlainText(&list), "• a\nb");
 }
 
@@ -146,18 +148,20 @@ TEST(ImportContent, DrawingRectangleScribbleAndNone)
     EXPECT_TRUE(rect->rectangle);
     EXPECT_EQ(rect->colour, "#3a6df2");
 
-    const auto scribble = parse(R"({"width":100,"height":100,"paths":[{"points":[[40,40],[50,60],[60,45],[45,55],[55,50],[50,40]]},
+    const auto scribble = parse(
+        R"({"width":100,"height":100,"paths":[{"points":[[40,40],[50,60],[60,45],[45,55],[55,50],[50,40]]},
         {"color":"#AbCdEf","points":[[48,48],[52,52],"bad",[1]]}]})");
     const auto pic = drawingPicture(&scribble);
     ASSERT_TRUE(pic);
     EXPECT_FALSE(pic->rectangle);
     EXPECT_EQ(pic->colour, "#AbCdEf");
-    EXPECT_EQ(pic->svg,
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
-              "<path d=\"M40 40 L50 60 L60 45 L45 55 L55 50 L50 40\" fill=\"none\" stroke=\"#AbCdEf\" "
-              "stroke-width=\"6\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>"
-              "<path d=\"M48 48 L52 52\" fill=\"none\" stroke=\"#AbCdEf\" stroke-width=\"6\" "
-              "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>");
+    EXPECT_EQ(
+        pic->svg,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+        "<path d=\"M40 40 L50 60 L60 45 L45 55 L55 50 L50 40\" fill=\"none\" stroke=\"#AbCdEf\" "
+        "stroke-width=\"6\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>"
+        "<path d=\"M48 48 L52 52\" fill=\"none\" stroke=\"#AbCdEf\" stroke-width=\"6\" "
+        "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>");
 
     for (const char* none : {R"({"width":10,"height":10,"paths":[{"points":[[1,1]]},{"points":[]}]})",
                              R"({"width":0,"height":10,"paths":[{"points":[[1,1],[2,2]]}]})",
@@ -169,7 +173,8 @@ TEST(ImportContent, DrawingRectangleScribbleAndNone)
 
 TEST(ImportContent, DrawingSvgRoundsCoordinatesNotWidths)
 {
-    const auto d = parse(R"({"width":10.25,"height":5.04,"paths":[{"color":"PURPLE","size":2.125,"points":[[1.25,2.349],[-0.05,3]]}]})");
+    const auto d = parse(
+        R"({"width":10.25,"height":5.04,"paths":[{"color":"PURPLE","size":2.125,"points":[[1.25,2.349],[-0.05,3]]}]})");
     const auto pic = drawingPicture(&d);
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->svg,
@@ -187,11 +192,13 @@ TEST(ImportContent, LinePictures)
     EXPECT_EQ(line->offsetY, -1.5);
     EXPECT_EQ(line->width * 12, 156);
     EXPECT_EQ(line->height * 12, 36);
-    EXPECT_EQ(line->svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"156\" height=\"36\" viewBox=\"0 0 156 36\">"
-                         "<path d=\"M 18 18 L 138 18\" fill=\"none\" stroke=\"#2b2a27\" stroke-width=\"2\" "
-                         "stroke-linecap=\"round\"/></svg>");
+    EXPECT_EQ(line->svg,
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"156\" height=\"36\" viewBox=\"0 0 156 36\">"
+              "<path d=\"M 18 18 L 138 18\" fill=\"none\" stroke=\"#2b2a27\" stroke-width=\"2\" "
+              "stroke-linecap=\"round\"/></svg>");
 
-    const auto dotted = parse(R"({"start":{"x":0,"y":0},"end":{"x":4,"y":2},"lineStyle":"DOTTED","lineWeight":2,
+    const auto dotted =
+        parse(R"({"start":{"x":0,"y":0},"end":{"x":4,"y":2},"lineStyle":"DOTTED","lineWeight":2,
         "endStyle":"ARROW","startStyle":"NONE","color":"RED"})");
     const auto arrow = linePicture(&dotted);
     ASSERT_TRUE(arrow);

@@ -19,7 +19,8 @@ namespace {
 ActionContext fixedContext()
 {
     auto counter = std::make_shared<int>(0);
-    return {QStringLiteral("2026-01-02T03:04:05.000Z"), [counter] { return QStringLiteral("id%1").arg(++*counter); }};
+    return {QStringLiteral("2026-01-02T03:04:05.000Z"),
+            [counter] { return QStringLiteral("id%1").arg(++*counter); }};
 }
 
 std::shared_ptr<BoardDump> parsed(const QByteArray& json)
@@ -56,7 +57,8 @@ QByteArray dumpOf(const QByteArray& elements, bool topLevel = false)
 QByteArray element(const char* id, const char* type, const QByteArray& content, double x = 0, double y = 0,
                    const char* parent = "r", const char* section = "CANVAS", double index = 0)
 {
-    return QStringLiteral(R"("%1":{"elementType":"%2","location":{"parentId":"%3","section":"%4","position":{"x":%5,"y":%6,"index":%7}},"content":%8})")
+    return QStringLiteral(
+               R"("%1":{"elementType":"%2","location":{"parentId":"%3","section":"%4","position":{"x":%5,"y":%6,"index":%7}},"content":%8})")
         .arg(id, type, parent, section)
         .arg(x)
         .arg(y)
@@ -111,14 +113,22 @@ TEST(DumpImport, WidthsClonesAndTaskLists)
         element("big", "IMAGE", R"({"image":{"large":"big"}})", 0, 10) + "," +
         element("small", "IMAGE", R"({"image":{"large":"small"}})", 0, 20) + "," +
         element("sized", "IMAGE", R"({"width":5,"image":{"large":"zero"}})", 0, 30) + "," +
-        element("orig", "CARD", R"({"width":30,"background":{"color":"PINK"},"textContent":)" + QByteArray(noteText) + "}",
-                50, 50, "elsewhere") + "," +
-        element("clone", "CLONE", R"({"linkTo":"orig","width":10})", 0, 40) + "," +
+        element("orig", "CARD",
+                R"({"width":30,"background":{"color":"PINK"},"textContent":)" + QByteArray(noteText) + "}",
+                50, 50, "elsewhere") +
+        "," + element("clone", "CLONE", R"({"linkTo":"orig","width":10})", 0, 40) + "," +
         element("clone-gone", "CLONE", R"({"linkTo":"nothing"})", 0, 41) + "," +
         element("clone-of-image", "CLONE", R"({"linkTo":"big"})", 0, 42) + "," +
-        element("heads", "CARD", R"({"textContent":{"blocks":[{"type":"header-two","text":"A"},{"type":"header-three","text":"B"}]}})", 0, 50) + "," +
-        element("h1", "CARD", R"({"autoHeight":true,"minHeight":20,"textContent":{"blocks":[{"type":"header-one","text":"Big"}]}})", 0, 55) + "," +
-        element("list", "TASK_LIST", R"({"title":"Things"})", 0, 60);
+        element(
+            "heads", "CARD",
+            R"({"textContent":{"blocks":[{"type":"header-two","text":"A"},{"type":"header-three","text":"B"}]}})",
+            0, 50) +
+        "," +
+        element(
+            "h1", "CARD",
+            R"({"autoHeight":true,"minHeight":20,"textContent":{"blocks":[{"type":"header-one","text":"Big"}]}})",
+            0, 55) +
+        "," + element("list", "TASK_LIST", R"({"title":"Things"})", 0, 60);
     const auto dump = parsed(dumpOf(elements));
     ASSERT_TRUE(dump);
     LoadedImages images;
@@ -165,9 +175,9 @@ TEST(DumpImport, UnsortedColumnBesideTheCanvasCards)
     const QByteArray elements =
         element("a", "CARD", R"({"width":28.3333,"textContent":)" + QByteArray(noteText) + "}", 55, 4) + "," +
         element("b", "CARD", R"({"width":10,"textContent":)" + QByteArray(noteText) + "}", -10, -2) + "," +
-        element("l1", "CARD", R"({"textContent":{"blocks":[{"text":"second"}]}})", 0, 0, "r", "INBOX", 5) + "," +
-        element("l0", "CARD", R"({"textContent":{"blocks":[{"text":"first"}]}})", 0, 0, "r", "INBOX") + "," +
-        element("lb", "BOARD", R"({"title":"skipped"})", 0, 0, "r", "INBOX", 1);
+        element("l1", "CARD", R"({"textContent":{"blocks":[{"text":"second"}]}})", 0, 0, "r", "INBOX", 5) +
+        "," + element("l0", "CARD", R"({"textContent":{"blocks":[{"text":"first"}]}})", 0, 0, "r", "INBOX") +
+        "," + element("lb", "BOARD", R"({"title":"skipped"})", 0, 0, "r", "INBOX", 1);
     const auto dump = parsed(dumpOf(elements));
     ASSERT_TRUE(dump);
     const ImportResult r = dump->convert({}, fixedContext());
@@ -249,7 +259,8 @@ TEST(DumpImport, CyclesSelfHoldingAndDeepNestingEnd)
     QByteArray elements = element("child", "BOARD", R"({"title":"Child"})", 0, 0) + "," +
                           element("self", "BOARD", R"({"title":"Self"})", 0, 0, "self");
     QByteArray text = dumpOf(elements);
-    text.replace(R"("location":{"rootBoard":false})", R"("location":{"rootBoard":false,"parentId":"child","section":"CANVAS"})");
+    text.replace(R"("location":{"rootBoard":false})",
+                 R"("location":{"rootBoard":false,"parentId":"child","section":"CANVAS"})");
     for (int i = 0; i < 1000; ++i) {
         const QByteArray id = "deep" + QByteArray::number(i);
         const QByteArray parent = i == 0 ? QByteArray("r") : "deep" + QByteArray::number(i - 1);
@@ -304,7 +315,8 @@ struct FixtureRun : test::PreviewFixture {
     {
         ImportServices services{&assets, network(), fixedContext};
         return test::awaitResult<ImportOutcome>([&](std::function<void(ImportOutcome)> done) {
-            runImport(text, services, [this](QString s) { statuses << s; }, std::move(done));
+            runImport(
+                text, services, [this](QString s) { statuses << s; }, std::move(done));
         });
     }
 };
@@ -336,14 +348,14 @@ TEST(DumpImport, FixtureThroughTheWholeRun)
         std::optional<double> height;
     };
     const Expect expected[] = {
-        {NodeType::frame, {0, 1200}, 240, 120},  {NodeType::image, {360, 1200}, 120, 60},
-        {NodeType::title, {720, 0}, 336, {}},    {NodeType::todo, {720, 48}, 336, {}},
-        {NodeType::todo, {1080, 0}, 336, {}},    {NodeType::board, {1440, 0}, 118, 90},
-        {NodeType::title, {120, 60}, 240, 120},  {NodeType::text, {0, 240}, 336, {}},
-        {NodeType::text, {480, 240}, 120, {}},   {NodeType::column, {1080, 240}, 360, {}},
-        {NodeType::image, {342, 282}, 156, 96},  {NodeType::image, {0, 480}, 336, 210},
-        {NodeType::image, {360, 480}, 96, 64},   {NodeType::url, {0, 840}, 336, {}},
-        {NodeType::url, {360, 840}, 336, {}},    {NodeType::column, {1606, 0}, 408, {}},
+        {NodeType::frame, {0, 1200}, 240, 120}, {NodeType::image, {360, 1200}, 120, 60},
+        {NodeType::title, {720, 0}, 336, {}},   {NodeType::todo, {720, 48}, 336, {}},
+        {NodeType::todo, {1080, 0}, 336, {}},   {NodeType::board, {1440, 0}, 118, 90},
+        {NodeType::title, {120, 60}, 240, 120}, {NodeType::text, {0, 240}, 336, {}},
+        {NodeType::text, {480, 240}, 120, {}},  {NodeType::column, {1080, 240}, 360, {}},
+        {NodeType::image, {342, 282}, 156, 96}, {NodeType::image, {0, 480}, 336, 210},
+        {NodeType::image, {360, 480}, 96, 64},  {NodeType::url, {0, 840}, 336, {}},
+        {NodeType::url, {360, 840}, 336, {}},   {NodeType::column, {1606, 0}, 408, {}},
     };
     ASSERT_EQ(c.size(), std::size(expected));
     for (size_t i = 0; i < c.size(); ++i) {

@@ -13,7 +13,8 @@ namespace {
 ActionContext fixedContext()
 {
     auto counter = std::make_shared<int>(0);
-    return {QStringLiteral("2026-01-02T03:04:05.000Z"), [counter] { return QStringLiteral("id%1").arg(++*counter); }};
+    return {QStringLiteral("2026-01-02T03:04:05.000Z"),
+            [counter] { return QStringLiteral("id%1").arg(++*counter); }};
 }
 
 std::vector<NodePtr> cardsOf(const ImportResult& r, const QString& boardId)
@@ -94,11 +95,11 @@ TEST(ImportLayout, SevenSectionsWrapAndRootItemsFollow)
 TEST(ImportLayout, ColumnsTitlesAndEstimates)
 {
     const QString hundred(100, QLatin1Char('x'));
-    ImportDocument doc{section("R", {ImportTitle{"Top", 2}, ImportNote{hundred}, ImportNote{"a\n\nb"},
-                                     ImportNote{"c"}, ImportNote{"d"}, ImportNote{"e"},
-                                     ImportLink{"https://x.example", "X", std::nullopt},
-                                     ImportTitle{"Two\nlines", 3}, ImportNote{"after"}}),
-                       {}};
+    ImportDocument doc{
+        section("R", {ImportTitle{"Top", 2}, ImportNote{hundred}, ImportNote{"a\n\nb"}, ImportNote{"c"},
+                      ImportNote{"d"}, ImportNote{"e"}, ImportLink{"https://x.example", "X", std::nullopt},
+                      ImportTitle{"Two\nlines", 3}, ImportNote{"after"}}),
+        {}};
     const ImportResult r = layoutImportDocument(doc, {}, fixedContext());
     const auto c = cardsOf(r, *r.rootBoardId);
     ASSERT_EQ(c.size(), 9u);
@@ -131,9 +132,9 @@ TEST(ImportLayout, ColumnsTitlesAndEstimates)
 
 TEST(ImportLayout, FiveNotesWrapToTheFirstColumn)
 {
-    ImportDocument doc{section("R", {ImportNote{"1"}, ImportNote{"2"}, ImportNote{"3"}, ImportNote{"4"},
-                                     ImportNote{"5"}}),
-                       {}};
+    ImportDocument doc{
+        section("R", {ImportNote{"1"}, ImportNote{"2"}, ImportNote{"3"}, ImportNote{"4"}, ImportNote{"5"}}),
+        {}};
     const auto c = cardsOf(layoutImportDocument(doc, {}, fixedContext()), "id1");
     ASSERT_EQ(c.size(), 5u);
     EXPECT_EQ(c[4]->position, (Point{0, 49 + 24}));

@@ -47,27 +47,36 @@ TEST(MarkdownImport, ParsingCases)
         QStringList root;
     };
     const Case cases[] = {
-        {"link takes the next plain paragraph as description", "[Site](https://a.example/x)\n\nA fine\nsite.\n",
+        {"link takes the next plain paragraph as description",
+         "[Site](https://a.example/x)\n\nA fine\nsite.\n",
          {"link:https://a.example/x|Site|A fine\nsite."}},
         {"a paragraph with an image line is no description",
          "[Site](https://a.example)\n\nWords\n![](https://i.example/p.png)\n",
          {"link:https://a.example|Site|-", "note:Words\n![](https://i.example/p.png)"}},
-        {"file size note", "[report.pdf](https://f.example/r.pdf) (1.2 MB)  \nAbout it",
+        {"file size note",
+         "[report.pdf](https://f.example/r.pdf) (1.2 MB)  \nAbout it",
          {"link:https://f.example/r.pdf|report.pdf|About it"}},
         {"placeholder description", "[x](u)\nNo description found\n\nafter", {"link:u|x|-", "note:after"}},
         {"link followed by a task line", "[x](u)\n- [ ] t", {"link:u|x|-", "todo:o t"}},
-        {"task runs", "- [ ] a\n- [x] b\n- [X] c\n\n- [ ] d\n- [x] **e**\n",
+        {"task runs",
+         "- [ ] a\n- [x] b\n- [X] c\n\n- [ ] d\n- [x] **e**\n",
          {"todo:o a,x b,x c", "todo:o d,x e"}},
-        {"list continuation", "Intro\n\n1. one\n\n• dot\n\nb) letter\n\nA. New note",
+        {"list continuation",
+         "Intro\n\n1. one\n\n• dot\n\nb) letter\n\nA. New note",
          {"note:Intro\n1. one\n• dot\nb) letter", "note:A. New note"}},
         {"continuation needs a note before it", "- [ ] t\n\n1. one", {"todo:o t", "note:1. one"}},
-        {"heading with trailing backslashes", "## First\\\nSecond\\\nThird\n### Small\\\n\nnext",
+        {"heading with trailing backslashes",
+         "## First\\\nSecond\\\nThird\n### Small\\\n\nnext",
          {"title2:First\nSecond\nThird", "title3:Small", "note:next"}},
-        {"four hashes and no space make notes", "#### deep\n#tag\n\n##   spaced",
+        {"four hashes and no space make notes",
+         "#### deep\n#tag\n\n##   spaced",
          {"note:#### deep\n#tag", "title2:spaced"}},
-        {"inline markup", "\\*not bold\\* and **bold** <mark>hi</mark>\u00a0there \\[x\\]\\\n  tail  ",
+        {"inline markup",
+         "\\*not bold\\* and **bold** <mark>hi</mark>\u00a0there \\[x\\]\\\n  tail  ",
          {"note:*not bold* and bold hi there [x]\n  tail"}},
-        {"image line with trailing space", "![alt](https://i.example/a.png)   ", {"image:https://i.example/a.png"}},
+        {"image line with trailing space",
+         "![alt](https://i.example/a.png)   ",
+         {"image:https://i.example/a.png"}},
         {"image with space in address is text", "![a](x y)", {"note:![a](x y)"}},
         {"carriage returns", "one\r\ntwo\rthree\n\nfour", {"note:one\ntwo\nthree", "note:four"}},
     };
@@ -118,14 +127,17 @@ TEST(MarkdownImport, FixtureCoversEveryPattern)
     ASSERT_FALSE(text.isEmpty());
     const ImportDocument doc = parseMarkdownExport(text);
     EXPECT_EQ(doc.root.name, "Imported board");
-    EXPECT_EQ(describe(doc.root), QStringList({"note:Loose notes before any board.\n1. first point\n2. second point"}));
+    EXPECT_EQ(describe(doc.root),
+              QStringList({"note:Loose notes before any board.\n1. first point\n2. second point"}));
     ASSERT_EQ(doc.boards.size(), 2u);
     EXPECT_EQ(doc.boards[0].name, "Trip *planning*");
-    EXPECT_EQ(describe(doc.boards[0]),
-              QStringList({"title2:Where\nand when", "note:Lisbon in May.", "link:https://travel.example/lisbon|Lisbon "
-                           "guide|Everything about the city.",
-                           "link:https://files.example/plan.pdf|plan.pdf|-", "image:http://img.example/tram.png",
-                           "todo:x Book flights,o Find a hotel", "title3:Later", "note:Pack light"}));
+    EXPECT_EQ(
+        describe(doc.boards[0]),
+        QStringList({"title2:Where\nand when", "note:Lisbon in May.",
+                     "link:https://travel.example/lisbon|Lisbon "
+                     "guide|Everything about the city.",
+                     "link:https://files.example/plan.pdf|plan.pdf|-", "image:http://img.example/tram.png",
+                     "todo:x Book flights,o Find a hotel", "title3:Later", "note:Pack light"}));
     EXPECT_EQ(doc.boards[1].name, "Reading");
     EXPECT_EQ(describe(doc.boards[1]), QStringList({"image:http://img.example/tram.png", "note:The end."}));
 }
@@ -149,8 +161,9 @@ TEST(MarkdownImport, RunFetchesPicturesAtMost2048Wide)
     QStringList statuses;
     ImportServices services{&assets, web.network(), {}};
     const auto outcome = test::awaitResult<ImportOutcome>([&](std::function<void(ImportOutcome)> done) {
-        runImport(test::readFile(PINORA_TEST_DATA "/import/export.md"), services,
-                  [&](QString s) { statuses << s; }, std::move(done));
+        runImport(
+            test::readFile(PINORA_TEST_DATA "/import/export.md"), services, [&](QString s) { statuses << s; },
+            std::move(done));
     });
     ASSERT_TRUE(outcome && *outcome);
     const ImportResult& r = **outcome;

@@ -46,9 +46,9 @@ struct Background {
     const char* note;
 };
 constexpr Background kBackgrounds[] = {
-    {"PURPLE", "#a97cf6", "#e9dffc"}, {"GREEN", "#9bd66d", "#e1f2d1"}, {"YELLOW", "#f6d55c", "#fcf0bf"},
+    {"PURPLE", "#a97cf6", "#e9dffc"}, {"GREEN", "#9bd66d", "#e1f2d1"},     {"YELLOW", "#f6d55c", "#fcf0bf"},
     {"BLUE", "#2f56b5", "#d8e2f7"},   {"DEEP_BLUE", "#2f56b5", "#d8e2f7"}, {"RED", "#f28b82", "#fbdcd8"},
-    {"PINK", "#f28b82", "#fbdcd8"},   {"ORANGE", "#f4a361", "#fde5cf"}, {"BROWN", "#b08968", "#efe6d6"},
+    {"PINK", "#f28b82", "#fbdcd8"},   {"ORANGE", "#f4a361", "#fde5cf"},    {"BROWN", "#b08968", "#efe6d6"},
     {"GREY", "#5b6577", "#e2e5eb"},
 };
 
@@ -196,8 +196,9 @@ std::expected<std::shared_ptr<BoardDump>, QString> BoardDump::parse(const QByteA
         dump->m_elements.push_back(std::move(e));
     }
     for (auto& list : dump->m_listChildren)
-        std::stable_sort(list.begin(), list.end(),
-                         [&](size_t a, size_t b) { return dump->m_elements[a].index < dump->m_elements[b].index; });
+        std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+            return dump->m_elements[a].index < dump->m_elements[b].index;
+        });
 
     const auto root = dump->m_byId.constFind(*rootId);
     if (root == dump->m_byId.cend() || dump->m_elements[*root].type != QLatin1String("BOARD"))
@@ -261,7 +262,8 @@ public:
 
         std::vector<const BoardDump::Element*> canvas = m_dump.children(e, false);
         std::stable_sort(canvas.begin(), canvas.end(), [](const auto* a, const auto* b) {
-            const bool aNote = a->type == QLatin1String("ANNOTATION"), bNote = b->type == QLatin1String("ANNOTATION");
+            const bool aNote = a->type == QLatin1String("ANNOTATION"),
+                       bNote = b->type == QLatin1String("ANNOTATION");
             if (aNote != bNote)
                 return aNote;
             if (a->y != b->y)
@@ -295,11 +297,11 @@ public:
                     right = std::max(right, n->position.x + n->width.value_or(0));
                     top = std::min(top, n->position.y);
                 }
-                const QString column = m_builder->addBoard(QStringLiteral("Unsorted"), std::nullopt,
-                                                           QStringLiteral("column"));
+                const QString column =
+                    m_builder->addBoard(QStringLiteral("Unsorted"), std::nullopt, QStringLiteral("column"));
                 m_builder->setCards(column, std::move(listed));
-                cards.push_back(m_builder->card(NodeType::column, {right + 48, top}, kColumnWidth, std::nullopt,
-                                                std::nullopt, column));
+                cards.push_back(m_builder->card(NodeType::column, {right + 48, top}, kColumnWidth,
+                                                std::nullopt, std::nullopt, column));
             }
         }
         if (!m_builder)
@@ -352,14 +354,16 @@ private:
         return scaledField(e.content, "width").value_or(kDefaultCardUnits * kUnit);
     }
 
-    std::vector<NodePtr> convert(const BoardDump::Element& e, Point at, std::optional<double> imposed, int depth)
+    std::vector<NodePtr> convert(const BoardDump::Element& e, Point at, std::optional<double> imposed,
+                                 int depth)
     {
         const QString& type = e.type;
         if (type == QLatin1String("BOARD")) {
             const auto id = board(e, depth + 1);
             if (!id)
                 return {};
-            return {m_builder->card(NodeType::board, at, kDumpBoardWidth, kDumpBoardHeight, std::nullopt, *id)};
+            return {
+                m_builder->card(NodeType::board, at, kDumpBoardWidth, kDumpBoardHeight, std::nullopt, *id)};
         }
         visit(e);
         if (type == QLatin1String("COLUMN"))
@@ -473,7 +477,8 @@ private:
             if (task->type != QLatin1String("TASK"))
                 continue;
             const rapidjson::Value* complete = member(task->content, "isComplete");
-            items.push_back(TodoItem{m_builder->newId(), richTextPlainText(member(task->content, "textContent")),
+            items.push_back(TodoItem{m_builder->newId(),
+                                     richTextPlainText(member(task->content, "textContent")),
                                      complete && complete->IsTrue(), nullptr});
         }
         if (items.empty())
@@ -502,7 +507,8 @@ private:
         if (!drawing)
             return {};
         const double width = cardWidth(e, std::nullopt);
-        const double h = scaledField(e.content, "height").value_or(roundHalfUp(width * drawing->height / drawing->width));
+        const double h =
+            scaledField(e.content, "height").value_or(roundHalfUp(width * drawing->height / drawing->width));
         if (drawing->rectangle) {
             DataPatch data;
             data.color = std::optional<QString>(drawing->colour);
@@ -542,7 +548,8 @@ private:
         std::vector<NodePtr> cards;
         for (const auto* child : m_dump.children(e, true)) {
             const QString& t = child->type;
-            if (t == QLatin1String("COLUMN") || t == QLatin1String("ANNOTATION") || t == QLatin1String("BOARD"))
+            if (t == QLatin1String("COLUMN") || t == QLatin1String("ANNOTATION") ||
+                t == QLatin1String("BOARD"))
                 continue;
             append(cards, convert(*child, {0, 0}, width - 24, 0));
         }
@@ -634,7 +641,8 @@ AssetLoader dumpAssetLoader(const std::vector<DumpAsset>& requests, const Previe
     return [byKey, network, &assets](const QString& key, std::function<void(LoadOutcome)> done) {
         const DumpAsset request = byKey.value(key, DumpAsset{key, false, dumpLimits::image});
         if (request.svg) {
-            storePicture(assets, key.toUtf8(), QStringLiteral("image/svg+xml"), request.largestSide, std::move(done));
+            storePicture(assets, key.toUtf8(), QStringLiteral("image/svg+xml"), request.largestSide,
+                         std::move(done));
             return;
         }
         if (key.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
@@ -643,7 +651,8 @@ AssetLoader dumpAssetLoader(const std::vector<DumpAsset>& requests, const Previe
                 done(std::unexpected(decoded.error()));
                 return;
             }
-            storePicture(assets, std::move(decoded->bytes), decoded->mediaType, request.largestSide, std::move(done));
+            storePicture(assets, std::move(decoded->bytes), decoded->mediaType, request.largestSide,
+                         std::move(done));
             return;
         }
         fetchPicture(network, assets, key, request.largestSide, std::move(done));

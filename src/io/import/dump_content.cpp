@@ -88,11 +88,20 @@ QString escapeHtml(QStringView s)
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -265,7 +274,8 @@ QString nodeAlign(const rapidjson::Value* node)
     return QStringLiteral("left");
 }
 
-void flattenNode(const rapidjson::Value* node, const QString& prefix, std::vector<RichTextBlock>& out, int depth);
+void flattenNode(const rapidjson::Value* node, const QString& prefix, std::vector<RichTextBlock>& out,
+                 int depth);
 
 void flattenChildren(const rapidjson::Value* node, const QString& prefix, std::vector<RichTextBlock>& out,
                      int depth)
@@ -275,7 +285,8 @@ void flattenChildren(const rapidjson::Value* node, const QString& prefix, std::v
             flattenNode(&child, prefix, out, depth + 1);
 }
 
-void flattenNode(const rapidjson::Value* node, const QString& prefix, std::vector<RichTextBlock>& out, int depth)
+void flattenNode(const rapidjson::Value* node, const QString& prefix, std::vector<RichTextBlock>& out,
+                 int depth)
 {
     if (depth > kMaxContentDepth || !node || !node->IsObject())
         return;
@@ -301,7 +312,8 @@ void flattenNode(const rapidjson::Value* node, const QString& prefix, std::vecto
         for (const auto& item : items->GetArray()) {
             std::vector<RichTextBlock> inner;
             flattenChildren(&item, QString(), inner, depth + 1);
-            const QString marker = bullets ? QStringLiteral("• ") : QString::number(number) + QStringLiteral(". ");
+            const QString marker =
+                bullets ? QStringLiteral("• ") : QString::number(number) + QStringLiteral(". ");
             for (size_t i = 0; i < inner.size(); ++i) {
                 inner[i].text.prepend(prefix + (i == 0 ? marker : QStringLiteral("  ")));
                 out.push_back(std::move(inner[i]));
@@ -400,12 +412,15 @@ std::vector<RichTextBlock> flattenRichText(const rapidjson::Value* richText)
 {
     std::vector<RichTextBlock> out;
     switch (formOf(richText)) {
-    case Form::blocks: flattenBlocks(*arrayMember(richText, "blocks"), out); break;
+    case Form::blocks:
+        flattenBlocks(*arrayMember(richText, "blocks"), out);
+        break;
     case Form::tree:
         for (const auto& node : arrayMember(richText, "content")->GetArray())
             flattenNode(&node, QString(), out, 1);
         break;
-    case Form::none: break;
+    case Form::none:
+        break;
     }
     return out;
 }
@@ -437,12 +452,15 @@ QString richTextNoteHtml(const rapidjson::Value* richText)
 {
     QString html;
     switch (formOf(richText)) {
-    case Form::blocks: html = blocksHtml(*arrayMember(richText, "blocks")); break;
+    case Form::blocks:
+        html = blocksHtml(*arrayMember(richText, "blocks"));
+        break;
     case Form::tree:
         for (const auto& node : arrayMember(richText, "content")->GetArray())
             nodeHtml(&node, html, 1);
         break;
-    case Form::none: break;
+    case Form::none:
+        break;
     }
     return trimEmptyParagraphs(std::move(html));
 }
@@ -450,8 +468,8 @@ QString richTextNoteHtml(const rapidjson::Value* richText)
 std::optional<QString> strokeColour(const rapidjson::Value* value)
 {
     static const std::pair<const char*, const char*> table[] = {
-        {"PINK", "#ef5da8"},  {"RED", "#e04b4b"},       {"ORANGE", "#f28c28"}, {"YELLOW", "#e9b93a"},
-        {"GREEN", "#5aa56b"}, {"BLUE", "#3a6df2"},      {"DEEP_BLUE", "#144cac"}, {"PURPLE", "#8b5cf6"},
+        {"PINK", "#ef5da8"},  {"RED", "#e04b4b"},  {"ORANGE", "#f28c28"},    {"YELLOW", "#e9b93a"},
+        {"GREEN", "#5aa56b"}, {"BLUE", "#3a6df2"}, {"DEEP_BLUE", "#144cac"}, {"PURPLE", "#8b5cf6"},
         {"BROWN", "#8a5a3b"}, {"GREY", "#8a877f"},
     };
     const auto name = text(value);
@@ -534,8 +552,8 @@ std::optional<DrawingPicture> drawingPicture(const rapidjson::Value* drawing)
         for (size_t i = 0; i < p.points.size(); ++i) {
             if (i)
                 d += QLatin1Char(' ');
-            d += (i == 0 ? QLatin1Char('M') : QLatin1Char('L')) + coord(p.points[i].first) + QLatin1Char(' ') +
-                 coord(p.points[i].second);
+            d += (i == 0 ? QLatin1Char('M') : QLatin1Char('L')) + coord(p.points[i].first) +
+                 QLatin1Char(' ') + coord(p.points[i].second);
         }
         svg += QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" "
                               "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>")
@@ -604,7 +622,8 @@ std::optional<LinePicture> linePicture(const rapidjson::Value* content)
     const QString d = points.size() == 3
                           ? QStringLiteral("M %1 Q %2 %3").arg(px(points[0]), px(points[1]), px(points[2]))
                           : QStringLiteral("M %1 L %2").arg(px(points[0]), px(points[1]));
-    svg += QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" stroke-linecap=\"round\"")
+    svg += QStringLiteral(
+               "<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" stroke-linecap=\"round\"")
                .arg(d, colour, num(w));
     if (!dash.isEmpty())
         svg += QStringLiteral(" stroke-dasharray=\"%1\"").arg(dash);

@@ -46,7 +46,8 @@ struct LoadRun {
     void finish(const std::shared_ptr<LoadRun>& self, const QString& key, LoadOutcome outcome)
     {
         if (!outcome) {
-            log::warning(warning, (keyChars > 0 ? key.left(keyChars) : key) + QStringLiteral(": ") + outcome.error());
+            log::warning(warning,
+                         (keyChars > 0 ? key.left(keyChars) : key) + QStringLiteral(": ") + outcome.error());
             results.insert(key, std::nullopt);
         } else {
             results.insert(key, *outcome);
@@ -95,7 +96,8 @@ std::expected<DataAddress, QString> decodeDataAddress(const QString& address, qi
         return std::unexpected(QStringLiteral("Malformed data address"));
     QStringList header = address.mid(5, comma - 5).split(QLatin1Char(';'));
     bool base64 = false;
-    if (header.size() > 1 && header.last().trimmed().compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0) {
+    if (header.size() > 1 &&
+        header.last().trimmed().compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0) {
         base64 = true;
         header.removeLast();
     }
@@ -123,28 +125,29 @@ std::expected<DataAddress, QString> decodeDataAddress(const QString& address, qi
 void fetchPicture(const PreviewNetwork& network, AssetStore& assets, const QString& address, int largestSide,
                   std::function<void(LoadOutcome)> done)
 {
-    fetchPreviewPicture(network, assets, address, largestSide,
-                        [done = std::move(done)](std::optional<StoredPicture> picture) {
-                            if (!picture) {
-                                done(std::optional<LoadedImage>());
-                                return;
-                            }
-                            done(LoadedImage{picture->assetId, double(picture->width), double(picture->height)});
-                        });
+    fetchPreviewPicture(
+        network, assets, address, largestSide,
+        [done = std::move(done)](std::optional<StoredPicture> picture) {
+            if (!picture) {
+                done(std::optional<LoadedImage>());
+                return;
+            }
+            done(LoadedImage{picture->assetId, double(picture->width), double(picture->height)});
+        });
 }
 
 void storePicture(AssetStore& assets, QByteArray bytes, const QString& type, int largestSide,
                   std::function<void(LoadOutcome)> done)
 {
     storeImage(assets, std::move(bytes), type, largestSide)
-        .then(QCoreApplication::instance(),
-              [done = std::move(done)](std::expected<ImageImportResult, QString> stored) {
-                  if (!stored) {
-                      done(std::unexpected(stored.error()));
-                      return;
-                  }
-                  done(LoadedImage{stored->assetId, double(stored->naturalWidth), double(stored->naturalHeight)});
-              });
+        .then(QCoreApplication::instance(), [done = std::move(done)](
+                                                std::expected<ImageImportResult, QString> stored) {
+            if (!stored) {
+                done(std::unexpected(stored.error()));
+                return;
+            }
+            done(LoadedImage{stored->assetId, double(stored->naturalWidth), double(stored->naturalHeight)});
+        });
 }
 
 } // namespace pinora

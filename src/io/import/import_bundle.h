@@ -33,7 +33,8 @@ public:
 
     // A new card with the import's timestamp and a fresh id.
     NodePtr card(NodeType type, Point position, double width, std::optional<double> height = std::nullopt,
-                 std::optional<DataPatch> data = std::nullopt, std::optional<QString> boardId = std::nullopt) const;
+                 std::optional<DataPatch> data = std::nullopt,
+                 std::optional<QString> boardId = std::nullopt) const;
 
     // Boards without a colour get one, list by list (each board's cards, then the top-level
     // cards): pickBoardColor of the colours of the board cards met before it in that list.

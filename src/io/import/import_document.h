@@ -12,7 +12,7 @@
 namespace pinora {
 
 struct ImportTitle {
-    QString text; // may hold line breaks
+    QString text;  // may hold line breaks
     int level = 2; // 2 or 3
 };
 struct ImportNote {

@@ -31,8 +31,8 @@ double imageHeight(const LoadedImage& image)
 }
 
 // One section's items stacked in four columns from the start point.
-std::vector<NodePtr> layoutColumns(const std::vector<ImportItem>& items, Point start, const LoadedImages& images,
-                                   const ImportBundleBuilder& builder)
+std::vector<NodePtr> layoutColumns(const std::vector<ImportItem>& items, Point start,
+                                   const LoadedImages& images, const ImportBundleBuilder& builder)
 {
     std::array<double, columns> bottoms;
     bottoms.fill(start.y);
@@ -40,7 +40,8 @@ std::vector<NodePtr> layoutColumns(const std::vector<ImportItem>& items, Point s
     for (const ImportItem& item : items) {
         if (const auto* title = std::get_if<ImportTitle>(&item)) {
             const double lowest = *std::max_element(bottoms.begin(), bottoms.end());
-            const bool placed = std::any_of(bottoms.begin(), bottoms.end(), [&](double b) { return b > start.y; });
+            const bool placed =
+                std::any_of(bottoms.begin(), bottoms.end(), [&](double b) { return b > start.y; });
             const double y = placed ? lowest + 16 : start.y;
             const double fontSize = title->level == 2 ? 22 : 18;
             DataPatch data;
@@ -135,7 +136,8 @@ ImportResult layoutImportDocument(const ImportDocument& document, const LoadedIm
         const Point at{double(k % boardsPerRow) * (boardCardWidth + gap),
                        double(k / boardsPerRow) * (boardCardHeight + gap)};
         lastRowY = at.y;
-        rootCards.push_back(builder.card(NodeType::board, at, boardCardWidth, boardCardHeight, std::nullopt, id));
+        rootCards.push_back(
+            builder.card(NodeType::board, at, boardCardWidth, boardCardHeight, std::nullopt, id));
     }
     const double itemsY = document.boards.empty() ? 0 : lastRowY + boardCardHeight + gridGap;
     for (NodePtr& card : layoutColumns(document.root.items, {0, itemsY}, images, builder))
@@ -155,8 +157,9 @@ ImportResult layoutImportDocument(const ImportDocument& document, const LoadedIm
 void importDocument(const ImportDocument& document, AssetLoader loader, ImportProgress progress,
                     std::function<ActionContext()> context, std::function<void(ImportResult)> done)
 {
-    loadAll(imageUrls(document), std::move(loader), std::move(progress), QStringLiteral("could not import image"),
-            0, [document, context = std::move(context), done = std::move(done)](LoadedImages images) {
+    loadAll(imageUrls(document), std::move(loader), std::move(progress),
+            QStringLiteral("could not import image"), 0,
+            [document, context = std::move(context), done = std::move(done)](LoadedImages images) {
                 done(layoutImportDocument(document, images, context()));
             });
 }

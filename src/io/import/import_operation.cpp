@@ -21,7 +21,8 @@ QString importTexts::fetching(int done, int total)
 
 QString importNotice(const ImportResult& result)
 {
-    QString text = QStringLiteral("Imported %1 boards, %2 cards").arg(result.boardCount).arg(result.cardCount);
+    QString text =
+        QStringLiteral("Imported %1 boards, %2 cards").arg(result.boardCount).arg(result.cardCount);
     if (result.failedImages > 0)
         text += QStringLiteral("; %1 images could not be fetched").arg(result.failedImages);
     return text;
@@ -72,25 +73,27 @@ void continueWith(const std::shared_ptr<Run>& run, Parsed parsed)
     if (auto* dump = std::get_if<std::shared_ptr<BoardDump>>(&*parsed)) {
         auto shared = *dump;
         // Collecting the pictures computes the drawings' and lines' SVG texts: pool work too.
-        QtConcurrent::run([shared] { return shared->assets(); })
-            .then(QCoreApplication::instance(), [run, shared](std::vector<DumpAsset> requests) {
-                QStringList keys;
-                for (const DumpAsset& r : requests)
-                    keys << r.key;
-                loadAll(keys, dumpAssetLoader(requests, run->services.network, *run->services.assets),
-                        run->progress(), QStringLiteral("could not import asset"), 120,
-                        [run, shared](LoadedImages images) {
-                            const ActionContext ctx = run->context();
-                            finishInPool(run, [shared, images = std::move(images), ctx] {
-                                return shared->convert(images, ctx);
-                            });
+        QtConcurrent::run([shared] {
+            return shared->assets();
+        }).then(QCoreApplication::instance(), [run, shared](std::vector<DumpAsset> requests) {
+            QStringList keys;
+            for (const DumpAsset& r : requests)
+                keys << r.key;
+            loadAll(keys, dumpAssetLoader(requests, run->services.network, *run->services.assets),
+                    run->progress(), QStringLiteral("could not import asset"), 120,
+                    [run, shared](LoadedImages images) {
+                        const ActionContext ctx = run->context();
+                        finishInPool(run, [shared, images = std::move(images), ctx] {
+                            return shared->convert(images, ctx);
                         });
-            });
+                    });
+        });
         return;
     }
     auto document = std::make_shared<ImportDocument>(std::get<ImportDocument>(std::move(*parsed)));
     loadAll(imageUrls(*document), markdownImageLoader(run->services.network, *run->services.assets),
-            run->progress(), QStringLiteral("could not import image"), 0, [run, document](LoadedImages images) {
+            run->progress(), QStringLiteral("could not import image"), 0,
+            [run, document](LoadedImages images) {
                 const ActionContext ctx = run->context();
                 finishInPool(run, [document, images = std::move(images), ctx] {
                     return layoutImportDocument(*document, images, ctx);
@@ -100,8 +103,8 @@ void continueWith(const std::shared_ptr<Run>& run, Parsed parsed)
 
 } // namespace
 
-void runImport(const QByteArray& fileText, const ImportServices& services, std::function<void(QString)> status,
-               std::function<void(ImportOutcome)> done)
+void runImport(const QByteArray& fileText, const ImportServices& services,
+               std::function<void(QString)> status, std::function<void(ImportOutcome)> done)
 {
     auto run = std::make_shared<Run>(Run{services, std::move(status), std::move(done)});
     if (run->status)
@@ -121,8 +124,8 @@ void runImport(const QByteArray& fileText, const ImportServices& services, std::
     }).then(QCoreApplication::instance(), [run](Parsed parsed) { continueWith(run, std::move(parsed)); });
 }
 
-QString insertImportResult(BoardStore& store, const QString& boardId, const ImportResult& result, Point centre,
-                           bool open)
+QString insertImportResult(BoardStore& store, const QString& boardId, const ImportResult& result,
+                           Point centre, bool open)
 {
     if (result.rootBoardId) {
         store.importBundle(boardId, result.bundle, centre);

@@ -38,14 +38,14 @@ using ImportOutcome = std::expected<ImportResult, QString>;
 // pool; status gets "Reading export…", then "Fetching images d/t" while pictures load, and
 // "Import failed" when it fails (the reason is logged as "[pinora] import failed" and given
 // to done). Call on the thread that runs the event loop; status and done come back on it.
-void runImport(const QByteArray& fileText, const ImportServices& services, std::function<void(QString)> status,
-               std::function<void(ImportOutcome)> done);
+void runImport(const QByteArray& fileText, const ImportServices& services,
+               std::function<void(QString)> status, std::function<void(ImportOutcome)> done);
 
 // Puts the result on the board in one undoable step. With a board to open, the top-level cards
 // are centred on `centre` and, when `open` is set, that board becomes the current one; without
 // one, the cards keep their positions and the board's view moves to zoom 1 with their top-left
 // corner 112 right and 72 down. Returns the notice text.
-QString insertImportResult(BoardStore& store, const QString& boardId, const ImportResult& result, Point centre,
-                           bool open = true);
+QString insertImportResult(BoardStore& store, const QString& boardId, const ImportResult& result,
+                           Point centre, bool open = true);
 
 } // namespace pinora

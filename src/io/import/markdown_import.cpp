@@ -119,7 +119,8 @@ public:
             return doc;
         }
         doc.root = std::move(m_sections.front());
-        doc.boards.assign(std::make_move_iterator(m_sections.begin() + 1), std::make_move_iterator(m_sections.end()));
+        doc.boards.assign(std::make_move_iterator(m_sections.begin() + 1),
+                          std::make_move_iterator(m_sections.end()));
         return doc;
     }
 
@@ -192,7 +193,8 @@ private:
         const QString text = cleanMarkdownText(joined(m_lines, *p));
         if (!text.isEmpty()) {
             ImportSection& section = current();
-            ImportNote* last = section.items.empty() ? nullptr : std::get_if<ImportNote>(&section.items.back());
+            ImportNote* last =
+                section.items.empty() ? nullptr : std::get_if<ImportNote>(&section.items.back());
             if (last && startsWithListMarker(text))
                 last->text += QLatin1Char('\n') + text;
             else
@@ -213,26 +215,41 @@ QString cleanMarkdownText(const QString& text)
     static const QRegularExpression mark(QStringLiteral("</?mark\\b[^>]*>"),
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
-    static const QRegularExpression lineEndBackslash(QStringLiteral("\\\\$"), QRegularExpression::MultilineOption);
-    static const QRegularExpression escape(QStringLiteral("\\\\([\\\\`*_{}\\[\\]()#+\\-.!~>])"));
+    static const QString escapable = QStringLiteral("\\`*_{}[]()#+-.!~>");
     QString s = text;
-    if (s.contains(QLatin1String("mark"), Qt::CaseInsensitive))
+    if (s.contains(QLatin1Char('<')))
         s.remove(mark);
     if (s.contains(QLatin1String("**")))
         s.replace(bold, QStringLiteral("\\1"));
-    if (s.contains(QLatin1Char('\\'))) {
-        s.remove(lineEndBackslash);
-        s.replace(escape, QStringLiteral("\\1"));
+
+    // One pass for the rest: a backslash ending a line goes, a backslash before a character
+    // Markdown escapes goes (the character stays), no-break spaces become spaces, and each
+    // line loses its trailing white space.
+    QString out;
+    out.reserve(s.size());
+    qsizetype keep = 0; // the output length up to the line's last non-space character
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        QChar c = s[i];
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 == n || s[i + 1] == QLatin1Char('\n'))
+                continue;
+            if (escapable.contains(s[i + 1]))
+                c = s[++i];
+        } else if (c == QLatin1Char('\n')) {
+            out.truncate(keep);
+            out += c;
+            keep = out.size();
+            continue;
+        } else if (c == QChar(0x00a0)) {
+            c = QLatin1Char(' ');
+        }
+        out += c;
+        if (!c.isSpace())
+            keep = out.size();
     }
-    s.replace(QChar(0x00a0), QLatin1Char(' '));
-    QStringList lines = s.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        qsizetype end = line.size();
-        while (end > 0 && line[end - 1].isSpace())
-            --end;
-        line.truncate(end);
-    }
-    return lines.join(QLatin1Char('\n')).trimmed();
+    out.truncate(keep);
+    return out.trimmed();
 }
 
 bool startsWithListMarker(const QString& paragraph)
