@@ -1,5 +1,7 @@
 #include "app/front_end.h"
 
+#include "app/root_view.h"
+#include "cards/card_views.h"
 #include "document/board_store.h"
 #include "document/undo_history.h"
 #include "host/main_window.h"
@@ -20,7 +22,11 @@ FrontEnd::FrontEnd(HostServices& host, MainWindow& window, QObject* parent)
 {
 }
 
-FrontEnd::~FrontEnd() = default;
+FrontEnd::~FrontEnd()
+{
+    // The views read the stores: they go first, even while the window lives on.
+    delete m_root.data();
+}
 
 void FrontEnd::start()
 {
@@ -41,13 +47,11 @@ void FrontEnd::start()
     m_assets = std::make_unique<AssetStore>(m_host);
     wireAssetSweep();
 
-    auto* root = new QWidget(&m_window);
-    root->setObjectName(QStringLiteral("root"));
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor(QStringLiteral("#ececec")));
-    root->setPalette(palette);
+    // The views, last: the card kinds plug into the canvas through the registry.
+    registerCardViews(m_cardViews);
+    auto* root = new RootView(*m_board, m_cardViews, m_theme, m_notices, &m_window);
     root->installEventFilter(this);
+    m_root = root;
     m_window.setCentralWidget(root);
 }
 

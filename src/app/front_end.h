@@ -1,8 +1,13 @@
 #pragma once
 
+#include "app/root_view.h"
+#include "canvas/card_view_registry.h"
+#include "canvas/notice_store.h"
+#include "canvas/theme.h"
 #include "host/host_services.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -30,6 +35,9 @@ public:
     BoardStore& boardStore() const { return *m_board; }
     AssetStore& assets() const { return *m_assets; }
     AssetSweep& assetSweep() const { return *m_sweep; }
+    NoticeStore& notices() { return m_notices; }
+    theme::CanvasTheme& canvasTheme() { return m_theme; }
+    RootView* rootView() const { return m_root; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +51,11 @@ private:
     std::unique_ptr<BoardStore> m_board;
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<AssetSweep> m_sweep;
+    // Until the settings store exists the canvas takes the default background and pattern.
+    theme::CanvasTheme m_theme;
+    NoticeStore m_notices;
+    CardViewRegistry m_cardViews;
+    QPointer<RootView> m_root;
     quint64 m_droppedSeen = 0;
     bool m_shown = false;
 };

@@ -163,9 +163,7 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
     m_hint->setWordWrap(true);
     m_hint->setFont(theme::uiFont(13));
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette hp = m_hint->palette();
-    hp.setColor(QPalette::WindowText, theme::inkFaint);
-    m_hint->setPalette(hp);
+    m_hint->setStyleSheet(QStringLiteral("QLabel{color:#9b9b9b;background:transparent}"));
 
     m_controls = new ControlsPanel(this);
     auto* layout = new QHBoxLayout(m_controls);
