@@ -135,7 +135,9 @@ TEST(ImportContent, DeepNestingEnds)
     d.Parse<rapidjson::kParseIterativeFlag>(json.c_str());
     ASSERT_FALSE(d.HasParseError());
     EXPECT_TRUE(flattenRichText(&d).empty());
-    EXPECT_EQ(richTextNoteHtml(&d).size() % 2, 0); // balanced, finite
+    const QString html = richTextNoteHtml(&d);
+    EXPECT_FALSE(html.contains("deep"));
+    EXPECT_EQ(html.count("<blockquote>"), html.count("</blockquote>"));
 }
 
 TEST(ImportContent, DrawingRectangleScribbleAndNone)

@@ -419,7 +419,7 @@ TEST(DumpImport, FixtureThroughTheWholeRun)
     EXPECT_EQ(unsorted[1]->dataAs<UrlData>()->preview->title, "Listed");
 }
 
-TEST(DumpImport, RefusedDumpAndOversizedDataAddress)
+TEST(DumpImport, RunRefusalsOversizedDataAndByteOrderMark)
 {
     FixtureRun f;
     test::LogCapture log;
@@ -437,4 +437,10 @@ TEST(DumpImport, RefusedDumpAndOversizedDataAddress)
     EXPECT_TRUE(cardsOf(**outcome, *(*outcome)->rootBoardId).empty());
     EXPECT_TRUE(log.contains("[pinora] could not import asset data:image/png;base64,AAAA"));
     EXPECT_TRUE(log.contains("Picture too large"));
+
+    // A byte-order mark before the "{" still makes a dump.
+    const auto marked =
+        f.run("\xEF\xBB\xBF" + dumpOf(element("n", "CARD", R"({"textContent":{"blocks":[{"text":"x"}]}})")));
+    ASSERT_TRUE(marked && *marked);
+    EXPECT_EQ((*marked)->cardCount, 1);
 }

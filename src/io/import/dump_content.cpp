@@ -295,7 +295,7 @@ void flattenNode(const rapidjson::Value* node, const QString& prefix, std::vecto
         RichTextBlock b;
         if (type == QLatin1String("heading")) {
             const auto level = finiteNumber(path(node, {"attrs", "level"}));
-            b.level = level ? int(*level) : 1;
+            b.level = level ? int(std::clamp(*level, 1.0, 6.0)) : 1; // 0 would read as no heading
         }
         b.align = nodeAlign(node);
         nodePlainText(node, b.text, depth);

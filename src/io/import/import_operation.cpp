@@ -113,7 +113,9 @@ void runImport(const QByteArray& fileText, const ImportServices& services,
         run->fail(QStringLiteral("No asset store"));
         return;
     }
-    QtConcurrent::run([fileText]() -> Parsed {
+    // Editors on some systems start UTF-8 files with a byte-order mark; it is not part of the text.
+    const QByteArray text = fileText.startsWith("\xEF\xBB\xBF") ? fileText.mid(3) : fileText;
+    QtConcurrent::run([fileText = text]() -> Parsed {
         if (looksLikeDump(fileText)) {
             auto dump = BoardDump::parse(fileText);
             if (!dump)
