@@ -9,9 +9,17 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace pinora {
 
 namespace {
+
+// Asset writes in flight at once during a restore.
+constexpr int kParallelAssetWrites = 8;
 
 const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 {
@@ -75,6 +83,59 @@ State normalizeRichText(State state)
     return state;
 }
 
+// Writes the backup's assets into the store. Each write waits for its data to reach the disk,
+// so a few run at once: the waits overlap, and memory holds no more than that many pictures.
+// Progress counts finished assets, reported one call at a time; the first failure stops the
+// rest.
+std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& list, AssetStore& assets,
+                                         const backup::Progress& progress)
+{
+    const int total = int(list.size());
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    int done = 0;
+    std::optional<QString> failure;
+    if (progress)
+        progress(0, total);
+    const auto work = [&] {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (failure)
+                    return;
+            }
+            const int i = next.fetch_add(1);
+            if (i >= total)
+                return;
+            const BackupAsset& asset = list[size_t(i)];
+            std::optional<QString> error;
+            if (auto bytes = asset.entry.read(); !bytes)
+                error = bytes.error();
+            else if (auto put = assets.putSync(asset.id, Blob{std::move(*bytes), asset.mime}); !put)
+                error = QStringLiteral("could not store asset %1: %2").arg(asset.id, put.error());
+            std::lock_guard lock(mutex);
+            if (error) {
+                if (!failure)
+                    failure = std::move(error);
+                return;
+            }
+            ++done;
+            if (progress && !failure)
+                progress(done, total);
+        }
+    };
+    const int workers = std::clamp(total, 0, kParallelAssetWrites);
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+    if (failure)
+        return std::unexpected(*failure);
+    return {};
+}
+
 } // namespace
 
 std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& backup)
@@ -111,19 +172,8 @@ std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backu
     auto restored = restoredDocument(backup);
     if (!restored)
         return restored;
-    const int total = int(backup.assets.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress)
-            progress(i, total);
-        const BackupAsset& asset = backup.assets[size_t(i)];
-        auto bytes = asset.entry.read();
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        if (auto put = assets.putSync(asset.id, Blob{std::move(*bytes), asset.mime}); !put)
-            return std::unexpected(QStringLiteral("could not store asset %1: %2").arg(asset.id, put.error()));
-    }
-    if (progress)
-        progress(total, total);
+    if (auto stored = storeAssets(backup.assets, assets, progress); !stored)
+        return std::unexpected(stored.error());
     for (const QString& p : restored->problems)
         log::warning(QStringLiteral("restored backup repaired"), p);
     return restored;

@@ -31,8 +31,8 @@ struct PreparedRestore {
 std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& backup);
 
 // Everything that may fail: the document step above, then each asset written into the store
-// (an asset of the same id is overwritten), with progress (i, n) before each and (n, n) at
-// the end. Nothing the user sees has changed yet, so a failure here leaves the document and
+// (an asset of the same id is overwritten, a few at a time), with progress (0, n) first and
+// then (done, n) as each finishes, called from the writing threads one call at a time. Nothing the user sees has changed yet, so a failure here leaves the document and
 // settings as they were; assets written so far stay until the sweep finds nothing uses them.
 // Safe on a worker thread.
 std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backup, AssetStore& assets,
