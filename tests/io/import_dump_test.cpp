@@ -170,6 +170,91 @@ TEST(DumpImport, WidthsClonesAndTaskLists)
     EXPECT_EQ(r.boardCount, 1);
 }
 
+TEST(DumpImport, LinkInformation)
+{
+    struct Case {
+        const char* type;
+        QByteArray content;
+        QString url;
+        std::optional<QString> title, description, siteName;
+        QString kind;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"FILE", R"({"file":{"url":"u1","filename":"a.pdf","type":"application/pdf","size":3670016}})", "u1",
+         "a.pdf", "application/pdf, 3.5 MB", "Milanote file", "page", false},
+        {"FILE",
+         R"({"file":{"url":"u2","size":200},"image":{"large":"pic"}})",
+         "u2",
+         {},
+         "1 KB",
+         "Milanote file",
+         "page",
+         true},
+        {"FILE",
+         R"({"file":{"url":"u3","size":1048576,"type":""}})",
+         "u3",
+         {},
+         "1.0 MB",
+         "Milanote file",
+         "page",
+         false},
+        {"FILE",
+         R"({"file":{"url":"u4","type":"text/plain","size":"big"}})",
+         "u4",
+         {},
+         "text/plain",
+         "Milanote file",
+         "page",
+         false},
+        {"LINK",
+         R"({"url":"u5","title":"Fallback","image":{"regular":"pic"},"caption":{"blocks":[{"text":" "}]}})",
+         "u5",
+         "Fallback",
+         {},
+         {},
+         "page",
+         true},
+        {"LINK",
+         R"({"link":{"url":"u6","title":"Own"},"title":"Not this","url":"u-not","mediaType":"VIDEO"})",
+         "u6",
+         "Own",
+         {},
+         {},
+         "video",
+         false},
+    };
+    QByteArray elements;
+    int i = 0;
+    for (const Case& c : cases) {
+        if (!elements.isEmpty())
+            elements += ",";
+        elements += element(QByteArray::number(i).constData(), c.type, c.content, 0, i);
+        ++i;
+    }
+    elements += "," + element("no-url", "LINK", R"({"link":{"url":""},"title":"x"})", 0, 99) + "," +
+                element("no-file", "FILE", R"({"file":{"filename":"x"}})", 0, 99);
+    const auto dump = parsed(dumpOf(elements));
+    ASSERT_TRUE(dump);
+    LoadedImages images;
+    images.insert("pic", LoadedImage{"a-pic", 40, 30});
+    const ImportResult r = dump->convert(images, fixedContext());
+    const auto cards = cardsOf(r, *r.rootBoardId);
+    ASSERT_EQ(cards.size(), std::size(cases));
+    for (size_t k = 0; k < cards.size(); ++k) {
+        const Case& c = cases[k];
+        const auto* data = cards[k]->dataAs<UrlData>();
+        ASSERT_TRUE(data && data->preview) << k;
+        EXPECT_EQ(data->url, c.url) << k;
+        EXPECT_EQ(data->preview->title, c.title) << k;
+        EXPECT_EQ(data->preview->description, c.description) << k;
+        EXPECT_EQ(data->preview->siteName, c.siteName) << k;
+        EXPECT_EQ(data->preview->kind, c.kind) << k;
+        EXPECT_EQ(data->preview->imageAssetId.has_value(), c.picture) << k;
+        EXPECT_EQ(data->preview->imageWidth, c.picture ? 40 : 0) << k;
+    }
+}
+
 TEST(DumpImport, UnsortedColumnBesideTheCanvasCards)
 {
     const QByteArray elements =
