@@ -1,5 +1,6 @@
 // Loading and saving board.json (10,000 cards over 500 boards), side by side with node's
 // JSON.parse and JSON.stringify on the same file.
+#include "document/document_check.h"
 #include "document/document_json.h"
 #include "persistence/board_document.h"
 #include "support/document_generator.h"
@@ -119,6 +120,35 @@ void parseBoardJsonOnly(benchmark::State& state)
     }
 }
 BENCHMARK(parseBoardJsonOnly)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
+
+// Building the records from a parsed document, and the tree repair pass, apart.
+void buildStateOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QByteArray text = f.readAll();
+    rapidjson::Document document;
+    document.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(text.data());
+    for (auto _ : state) {
+        ReadReport report;
+        State built = readSavedState(document["state"], f.initial, report);
+        benchmark::DoNotOptimize(built.boards.size());
+        state.PauseTiming();
+        built = State();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(buildStateOnly)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
+
+void repairTreeOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QStringList repairs;
+        auto repaired = repairTree(f.loaded, nowTimestamp(), repairs);
+        benchmark::DoNotOptimize(repaired->boards.size());
+    }
+}
+BENCHMARK(repairTreeOnly)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
 
 // Serialise the saved fields, as the writer thread does for every write.
 void saveBoardJson(benchmark::State& state)

@@ -28,7 +28,6 @@ namespace {
 class Out {
 public:
     explicit Out(size_t reserve) { grow(reserve); }
-    ~Out() { std::free(m_buf); }
     Out(const Out&) = delete;
     Out& operator=(const Out&) = delete;
 
@@ -119,19 +118,22 @@ public:
     void number(std::string_view name, double v) { key(name), number(v); }
     void boolean(std::string_view name, bool b) { key(name), boolean(b); }
 
-    QByteArray take() const { return QByteArray(m_buf, qsizetype(m_p - m_buf)); }
+    // The text written so far; the writer is done with it.
+    QByteArray take()
+    {
+        m_bytes.resize(qsizetype(m_p - m_bytes.data()));
+        return std::move(m_bytes);
+    }
 
 private:
+    // The text is built in place in the QByteArray handed out at the end, so it is never copied.
     void grow(size_t need)
     {
-        const size_t used = size_t(m_p - m_buf);
-        const size_t capacity = std::max(need + used, 2 * size_t(m_end - m_buf));
-        char* bigger = static_cast<char*>(std::realloc(m_buf, capacity));
-        if (!bigger)
-            throw std::bad_alloc();
-        m_buf = bigger;
-        m_p = bigger + used;
-        m_end = bigger + capacity;
+        const size_t used = m_bytes.isEmpty() ? 0 : size_t(m_p - m_bytes.data());
+        const size_t capacity = std::max(need + used, 2 * size_t(m_bytes.size()));
+        m_bytes.resize(qsizetype(capacity));
+        m_p = m_bytes.data() + used;
+        m_end = m_bytes.data() + capacity;
     }
     void ensure(size_t n)
     {
@@ -153,7 +155,7 @@ private:
     // A comma before every member and element but the first of its object or array.
     void separate()
     {
-        if (m_p != m_buf) {
+        if (m_p != m_bytes.constData()) {
             const char last = m_p[-1];
             if (last != '{' && last != '[' && last != ':')
                 put(',');
@@ -262,7 +264,7 @@ private:
         *m_p++ = '"';
     }
 
-    char* m_buf = nullptr;
+    QByteArray m_bytes;
     char* m_p = nullptr;
     char* m_end = nullptr;
 };
@@ -560,13 +562,13 @@ QByteArray boardDocumentJson(const State& s)
 
 // ---------------------------------------------------------------- reading
 
-ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<const char*> known)
+ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<std::string_view> known)
 {
     std::shared_ptr<ForeignMembers> out;
     for (const auto& m : object.GetObject()) {
         const std::string_view name(m.name.GetString(), m.name.GetStringLength());
         bool isKnown = false;
-        for (const char* k : known)
+        for (const std::string_view k : known)
             if (name == k) {
                 isKnown = true;
                 break;
@@ -594,13 +596,14 @@ public:
     {
     }
 
-    const rapidjson::Value* find(const char* name) const
+    const rapidjson::Value* find(std::string_view name) const
     {
-        const auto it = m_object.FindMember(name);
+        const rapidjson::Value key(rapidjson::StringRef(name.data(), rapidjson::SizeType(name.size())));
+        const auto it = m_object.FindMember(key);
         return it == m_object.MemberEnd() ? nullptr : &it->value;
     }
 
-    QString text(const char* name, const QString& fallback = {})
+    QString text(std::string_view name, const QString& fallback = {})
     {
         const rapidjson::Value* v = find(name);
         if (!v)
@@ -610,7 +613,7 @@ public:
         return json::str(*v);
     }
     // Text or null.
-    std::optional<QString> nullableText(const char* name, const std::optional<QString>& fallback = {})
+    std::optional<QString> nullableText(std::string_view name, const std::optional<QString>& fallback = {})
     {
         const rapidjson::Value* v = find(name);
         if (!v)
@@ -621,7 +624,7 @@ public:
             return wrong(name, fallback);
         return json::str(*v);
     }
-    double number(const char* name, double fallback)
+    double number(std::string_view name, double fallback)
     {
         const rapidjson::Value* v = find(name);
         if (!v)
@@ -630,7 +633,7 @@ public:
             return wrong(name, fallback);
         return v->GetDouble();
     }
-    std::optional<double> optNumber(const char* name)
+    std::optional<double> optNumber(std::string_view name)
     {
         const rapidjson::Value* v = find(name);
         if (!v || v->IsNull())
@@ -639,7 +642,7 @@ public:
             return wrong(name, std::optional<double>());
         return v->GetDouble();
     }
-    bool flag(const char* name, bool fallback)
+    bool flag(std::string_view name, bool fallback)
     {
         const rapidjson::Value* v = find(name);
         if (!v)
@@ -648,7 +651,7 @@ public:
             return wrong(name, fallback);
         return v->GetBool();
     }
-    std::optional<bool> optFlag(const char* name)
+    std::optional<bool> optFlag(std::string_view name)
     {
         const rapidjson::Value* v = find(name);
         if (!v || v->IsNull())
@@ -657,7 +660,7 @@ public:
             return wrong(name, std::optional<bool>());
         return v->GetBool();
     }
-    const rapidjson::Value* object(const char* name)
+    const rapidjson::Value* object(std::string_view name)
     {
         const rapidjson::Value* v = find(name);
         if (!v || v->IsNull())
@@ -666,7 +669,7 @@ public:
             return wrong(name, static_cast<const rapidjson::Value*>(nullptr));
         return v;
     }
-    const rapidjson::Value* array(const char* name)
+    const rapidjson::Value* array(std::string_view name)
     {
         const rapidjson::Value* v = find(name);
         if (!v)
@@ -681,10 +684,10 @@ public:
     }
 
 private:
-    template <typename T> T wrong(const char* name, T fallback)
+    template <typename T> T wrong(std::string_view name, T fallback)
     {
         m_report.problems
-            << QStringLiteral("%1: \"%2\" has the wrong type").arg(where(), QLatin1String(name));
+            << QStringLiteral("%1: \"%2\" has the wrong type").arg(where(), QLatin1StringView(name.data(), qsizetype(name.size())));
         return fallback;
     }
 

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <string_view>
+
 // The JSON form of the saved part of the board state: {boards, nodesByBoard, rootBoardId,
 // currentBoardId, viewportByBoard, recentBoardIds}. Cards are written stripped, absent optional
 // fields are left out, whole numbers carry no fraction, and members this version does not know
@@ -36,7 +38,7 @@ struct ReadReport {
 State readSavedState(const rapidjson::Value& stored, const State& initial, ReadReport& report);
 
 // Members of a stored object other than the known ones, as JSON text.
-ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<const char*> known);
+ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<std::string_view> known);
 // Writes the members kept by foreignMembersOf into an open object.
 void writeForeignMembers(JsonWriter& w, const ForeignMembers* members);
 
