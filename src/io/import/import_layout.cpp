@@ -54,44 +54,43 @@ std::vector<NodePtr> layoutColumns(const std::vector<ImportItem>& items, Point s
             continue;
         }
 
-        NodePtr card;
+        NodeType type = NodeType::text;
+        DataPatch data;
         double estimate = 0;
+        std::optional<double> height;
         if (const auto* note = std::get_if<ImportNote>(&item)) {
-            DataPatch data;
             data.html = plainTextToNoteHtml(note->text);
-            card = builder.card(NodeType::text, {}, cardWidth, std::nullopt, data);
             estimate = noteEstimate(note->text);
         } else if (const auto* link = std::get_if<ImportLink>(&item)) {
-            DataPatch data;
+            type = NodeType::url;
             data.url = link->url;
-            card = builder.card(NodeType::url, {}, cardWidth, std::nullopt, data);
             estimate = 260;
         } else if (const auto* todo = std::get_if<ImportTodo>(&item)) {
+            type = NodeType::todo;
             std::vector<TodoItem> entries;
+            entries.reserve(todo->items.size());
             for (const ImportTodoEntry& e : todo->items)
                 entries.push_back(TodoItem{builder.newId(), e.text, e.done, nullptr});
-            DataPatch data;
             data.items = std::move(entries);
-            card = builder.card(NodeType::todo, {}, cardWidth, std::nullopt, data);
             estimate = 20 + 30 * double(todo->items.size());
         } else if (const auto* image = std::get_if<ImportImage>(&item)) {
             const auto loaded = images.value(image->url);
             if (!loaded)
                 continue;
+            type = NodeType::image;
             estimate = imageHeight(*loaded);
-            DataPatch data;
+            height = estimate;
             data.assetId = std::optional<QString>(loaded->assetId);
             data.naturalWidth = loaded->naturalWidth;
             data.naturalHeight = loaded->naturalHeight;
-            card = builder.card(NodeType::image, {}, cardWidth, estimate, data);
-        }
-        if (!card)
+        } else {
             continue;
+        }
         const size_t column = size_t(std::min_element(bottoms.begin(), bottoms.end()) - bottoms.begin());
-        auto placed = std::make_shared<Node>(*card);
-        placed->position = {start.x + double(column) * columnPitch, bottoms[column]};
-        bottoms[column] = placed->position.y + estimate + gap;
-        cards.push_back(std::move(placed));
+        const Point at{start.x + double(column) * columnPitch, bottoms[column]};
+        bottoms[column] = at.y + estimate + gap;
+        if (NodePtr card = builder.card(type, at, cardWidth, height, std::move(data)))
+            cards.push_back(std::move(card));
     }
     return cards;
 }
