@@ -10,7 +10,7 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +20,7 @@ namespace {
 
 // Asset writes in flight at once during a restore.
 constexpr int kParallelAssetWrites = 8;
+constexpr quint64 kAssetBytesInFlight = 64ull * 1024 * 1024;
 
 const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 {
@@ -83,37 +84,76 @@ State normalizeRichText(State state)
     return state;
 }
 
+// An asset's bytes in one allocation of its size, so a large picture or video costs its own
+// size in memory and not the double a growing buffer would. The directory's size is only
+// trusted as far as the archive backs it: the room is taken when the first piece arrives (the
+// reader has checked by then that the entry's data lies within the archive), and a deflated
+// entry takes at most its compressed size and a margin; a bomb is refused by the reader long
+// before it could grow further.
+std::expected<QByteArray, QString> readAsset(const ZipEntry& entry)
+{
+    QByteArray bytes;
+    bool reserved = false;
+    auto r = entry.readPieces([&](QByteArrayView piece) -> std::expected<void, QString> {
+        if (!reserved) {
+            const quint64 backed =
+                quint64(entry.compressedSize()) + (entry.method() == 0 ? 0 : kAssetBytesInFlight);
+            bytes.reserve(qsizetype(std::min<quint64>(entry.size(), backed)));
+            reserved = true;
+        }
+        bytes.append(piece);
+        return {};
+    });
+    if (!r)
+        return std::unexpected(r.error());
+    return bytes;
+}
+
 // Writes the backup's assets into the store. Each write waits for its data to reach the disk,
-// so a few run at once: the waits overlap, and memory holds no more than that many pictures.
-// Progress counts finished assets, reported one call at a time; the first failure stops the
-// rest.
+// so a few run at once and the waits overlap; together they hold at most kAssetBytesInFlight
+// (or the one asset being written when it alone is larger). Progress counts finished assets,
+// reported one call at a time; the first failure stops the rest.
 std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& list, AssetStore& assets,
                                          const backup::Progress& progress)
 {
     const int total = int(list.size());
-    std::atomic<int> next{0};
     std::mutex mutex;
+    std::condition_variable roomFreed;
+    int next = 0;
     int done = 0;
+    quint64 inFlight = 0;
     std::optional<QString> failure;
     if (progress)
         progress(0, total);
     const auto work = [&] {
         for (;;) {
+            int i = 0;
+            quint64 size = 0;
             {
-                std::lock_guard lock(mutex);
-                if (failure)
+                std::unique_lock lock(mutex);
+                // The next asset in order waits for room, so a large one is never passed over
+                // for ever by small ones.
+                roomFreed.wait(lock, [&] {
+                    if (failure || next >= total)
+                        return true;
+                    const quint64 wanted = list[size_t(next)].entry.size();
+                    return inFlight == 0 || inFlight + wanted <= kAssetBytesInFlight;
+                });
+                if (failure || next >= total)
                     return;
+                i = next++;
+                size = list[size_t(i)].entry.size();
+                inFlight += size;
             }
-            const int i = next.fetch_add(1);
-            if (i >= total)
-                return;
             const BackupAsset& asset = list[size_t(i)];
             std::optional<QString> error;
-            if (auto bytes = asset.entry.read(); !bytes)
+            if (auto bytes = readAsset(asset.entry); !bytes)
                 error = bytes.error();
             else if (auto put = assets.putSync(asset.id, Blob{std::move(*bytes), asset.mime}); !put)
                 error = QStringLiteral("could not store asset %1: %2").arg(asset.id, put.error());
             std::lock_guard lock(mutex);
+            inFlight -= size;
+            roomFreed.notify_all();
             if (error) {
                 if (!failure)
                     failure = std::move(error);
