@@ -1003,8 +1003,8 @@ void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
     m_dragKind.reset();
-    if (mime->hasFormat(QString::fromLatin1(kNodeMime))) {
-        m_dragKind = nodeTypeFromName(QString::fromUtf8(mime->data(QString::fromLatin1(kNodeMime))));
+    if (hasCardPayload(mime->formats())) {
+        m_dragKind = kindDuringDrag(mime->formats());
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else if (mime->hasUrls()) {
@@ -1048,7 +1048,7 @@ void CanvasView::dropEvent(QDropEvent* event)
     const QPointF p = toCanvas(event->position());
     const QMimeData* mime = event->mimeData();
     if (mime->hasFormat(QString::fromLatin1(kNodeMime))) {
-        const auto kind = nodeTypeFromName(QString::fromUtf8(mime->data(QString::fromLatin1(kNodeMime))));
+        const auto kind = kindAtDrop(*mime);
         if (!kind) {
             event->ignore();
             return;
@@ -1059,12 +1059,13 @@ void CanvasView::dropEvent(QDropEvent* event)
             Q_EMIT drawingRequested(p);
             return;
         }
+        AddNodeOptions options;
+        options.data = initialDataAtDrop(*mime);
         if (target && typeTraits(*kind).columnCapable) {
-            AddNodeOptions options;
             options.index = target->index;
             m_store.addNode(target->boardId, *kind, {p.x(), p.y()}, options);
         } else {
-            m_store.addNode(m_boardId, *kind, {p.x(), p.y()});
+            m_store.addNode(m_boardId, *kind, {p.x(), p.y()}, options);
         }
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/card_view_registry.h"
+#include "canvas/palette/tool_payload.h"
 #include "canvas/theme.h"
 #include "document/records.h"
 #include "document/state.h"
@@ -235,9 +236,5 @@ private:
     ColumnTargetResolver m_columnTarget;
     std::optional<NodeType> m_dragKind;
 };
-
-// The payload a tool drag carries: the card kind's name under this type.
-inline constexpr const char* kNodeMime = "application/x-pinora-node";
-inline constexpr const char* kNodeInitMime = "application/x-pinora-node-init";
 
 } // namespace pinora
