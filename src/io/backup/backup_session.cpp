@@ -1,0 +1,154 @@
+#include "io/backup/backup_session.h"
+
+#include "document/board_store.h"
+#include "document/settings.h"
+#include "host/host_services.h"
+#include "io/backup/backup_export.h"
+#include "io/backup/backup_restore.h"
+#include "io/backup/backup_status.h"
+#include "persistence/asset_store.h"
+#include "support/log.h"
+
+#include <QtConcurrent>
+
+namespace pinora {
+
+BackupSession::BackupSession(HostServices& host, BoardStore& board, SettingsStore& settings, AssetStore& assets,
+                             AssetSweep* sweep, QObject* parent)
+    : QObject(parent), m_host(host), m_board(board), m_settings(settings), m_assets(assets), m_sweep(sweep)
+{
+}
+
+BackupSession::~BackupSession()
+{
+    m_running.waitForFinished();
+}
+
+void BackupSession::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged(phase);
+}
+
+void BackupSession::setStatus(const QString& status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged(status);
+}
+
+void BackupSession::postStatus(QString status)
+{
+    QMetaObject::invokeMethod(this, [this, status = std::move(status)] { setStatus(status); }, Qt::QueuedConnection);
+}
+
+void BackupSession::exportBackup()
+{
+    if (busy() || m_phase == Phase::confirming)
+        return;
+    const auto path = chooseBackupTarget(m_host);
+    if (!path) {
+        setStatus({});
+        return;
+    }
+    exportTo(*path);
+}
+
+void BackupSession::exportTo(const QString& path)
+{
+    if (busy() || m_phase == Phase::confirming)
+        return;
+    setPhase(Phase::exporting);
+    setStatus(backup_status::packing());
+    // The state and settings as they are now; records never change, so the copy is cheap and
+    // safe to read on another thread.
+    const State state = m_board.state();
+    const Settings settings = m_settings.settings();
+    m_running =
+        QtConcurrent::run([this, state, settings, path] {
+            return pinora::exportBackup(state, settings, m_assets, path, [this](int done, int total) {
+                postStatus(backup_status::packingProgress(done, total));
+            });
+        }).then(this, [this](std::expected<BackupExport, QString> result) {
+            setPhase(Phase::idle);
+            if (!result) {
+                log::warning(QStringLiteral("export failed"), result.error());
+                setStatus(backup_status::exportFailed());
+                return;
+            }
+            setStatus(backup_status::saved(result->missingAssets));
+            Q_EMIT exported(result->missingAssets);
+        });
+}
+
+void BackupSession::read(const QString& path)
+{
+    if (busy())
+        return;
+    m_loaded.reset();
+    setPhase(Phase::reading);
+    setStatus(backup_status::reading());
+    m_running = QtConcurrent::run([path] { return readBackup(path); })
+                    .then(this, [this](std::expected<LoadedBackup, QString> result) {
+                        if (!result) {
+                            log::warning(QStringLiteral("could not read backup"), result.error());
+                            setPhase(Phase::idle);
+                            setStatus(backup_status::readFailed(result.error()));
+                            return;
+                        }
+                        m_loaded = std::move(*result);
+                        setStatus({});
+                        setPhase(Phase::confirming);
+                    });
+}
+
+void BackupSession::cancel()
+{
+    if (m_phase != Phase::confirming)
+        return;
+    m_loaded.reset();
+    setPhase(Phase::idle);
+}
+
+void BackupSession::restore()
+{
+    if (m_phase != Phase::confirming || !m_loaded)
+        return;
+    setPhase(Phase::restoring);
+    setStatus(backup_status::restoring());
+    // The backup stays ours until the end; the worker only reads it.
+    const LoadedBackup* backup = &*m_loaded;
+    m_running =
+        QtConcurrent::run([this, backup] {
+            return prepareRestore(*backup, m_assets, [this](int done, int total) {
+                postStatus(backup_status::restoringProgress(done, total));
+            });
+        }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
+            if (!prepared) {
+                log::warning(QStringLiteral("restore failed"), prepared.error());
+                setPhase(Phase::confirming);
+                setStatus(backup_status::restoreFailed());
+                return;
+            }
+            applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
+            m_loaded.reset();
+            setStatus({});
+            setPhase(Phase::idle);
+            Q_EMIT restored();
+        });
+}
+
+QString BackupSession::confirmationSummary() const
+{
+    return m_loaded ? backup_status::backupHolds(*m_loaded) : QString();
+}
+
+QString BackupSession::confirmationWarning() const
+{
+    return m_loaded ? backup_status::replacesEverything(int(m_board.state().boards.size())) : QString();
+}
+
+} // namespace pinora

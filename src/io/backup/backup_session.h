@@ -1,0 +1,80 @@
+#pragma once
+
+#include "io/backup/backup_reader.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace pinora {
+
+class AssetStore;
+class AssetSweep;
+class BoardStore;
+class HostServices;
+class SettingsStore;
+
+// What the Backup section of the settings dialog drives: one operation at a time (export,
+// reading, restore), the heavy part on the thread pool, the status line's text after every
+// step, and the backup read and awaiting confirmation. Stores are touched only on the thread
+// the session lives on (the UI thread), and only by the restore's final step.
+class BackupSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { idle, exporting, reading, confirming, restoring };
+    Q_ENUM(Phase)
+
+    BackupSession(HostServices& host, BoardStore& board, SettingsStore& settings, AssetStore& assets,
+                  AssetSweep* sweep, QObject* parent = nullptr);
+    // Waits for an operation still running: it refers to the stores.
+    ~BackupSession() override;
+
+    Phase phase() const { return m_phase; }
+    bool busy() const { return m_phase == Phase::exporting || m_phase == Phase::reading || m_phase == Phase::restoring; }
+    // The status line; empty hides it.
+    const QString& status() const { return m_status; }
+
+    // "Export backup…": asks where to save in the native save dialog, then writes the backup
+    // there. A cancelled dialog clears the status and writes nothing.
+    void exportBackup();
+    // The same without the dialog, to a chosen path.
+    void exportTo(const QString& path);
+    // A file chosen in "Restore backup…": read and checked, then awaiting confirmation.
+    void read(const QString& path);
+    // "Cancel" on the confirmation: drops the backup read.
+    void cancel();
+    // "Replace everything": restores the backup read. On success the backup is dropped and
+    // restored() tells the dialog to close.
+    void restore();
+
+    // The confirmation's two sentences, while a backup awaits it.
+    QString confirmationSummary() const;
+    QString confirmationWarning() const;
+    const std::optional<LoadedBackup>& loaded() const { return m_loaded; }
+
+Q_SIGNALS:
+    void phaseChanged(pinora::BackupSession::Phase phase);
+    void statusChanged(const QString& status);
+    void exported(int missingAssets);
+    void restored();
+
+private:
+    void setPhase(Phase phase);
+    void setStatus(const QString& status);
+    // Progress from a worker thread, shown on ours.
+    void postStatus(QString status);
+
+    HostServices& m_host;
+    BoardStore& m_board;
+    SettingsStore& m_settings;
+    AssetStore& m_assets;
+    AssetSweep* m_sweep;
+    Phase m_phase = Phase::idle;
+    QString m_status;
+    std::optional<LoadedBackup> m_loaded;
+    QFuture<void> m_running;
+};
+
+} // namespace pinora
