@@ -598,9 +598,14 @@ public:
 
     const rapidjson::Value* find(std::string_view name) const
     {
-        const rapidjson::Value key(rapidjson::StringRef(name.data(), rapidjson::SizeType(name.size())));
-        const auto it = m_object.FindMember(key);
-        return it == m_object.MemberEnd() ? nullptr : &it->value;
+        // Length and first letter rule out almost every other member before any compare.
+        for (const auto& m : m_object.GetObject()) {
+            const char* n = m.name.GetString();
+            if (m.name.GetStringLength() == name.size() && n[0] == name[0] &&
+                std::memcmp(n, name.data(), name.size()) == 0)
+                return &m.value;
+        }
+        return nullptr;
     }
 
     QString text(std::string_view name, const QString& fallback = {})
