@@ -562,14 +562,29 @@ QByteArray boardDocumentJson(const State& s)
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// Member names are short: a plain loop beats a call to memcmp.
+inline bool sameName(const rapidjson::Value& name, std::string_view known)
+{
+    if (name.GetStringLength() != known.size())
+        return false;
+    const char* n = name.GetString();
+    for (size_t i = 0; i < known.size(); ++i)
+        if (n[i] != known[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<std::string_view> known)
 {
     std::shared_ptr<ForeignMembers> out;
     for (const auto& m : object.GetObject()) {
-        const std::string_view name(m.name.GetString(), m.name.GetStringLength());
         bool isKnown = false;
         for (const std::string_view k : known)
-            if (name == k) {
+            if (sameName(m.name, k)) {
                 isKnown = true;
                 break;
             }
@@ -598,13 +613,9 @@ public:
 
     const rapidjson::Value* find(std::string_view name) const
     {
-        // Length and first letter rule out almost every other member before any compare.
-        for (const auto& m : m_object.GetObject()) {
-            const char* n = m.name.GetString();
-            if (m.name.GetStringLength() == name.size() && n[0] == name[0] &&
-                std::memcmp(n, name.data(), name.size()) == 0)
+        for (const auto& m : m_object.GetObject())
+            if (sameName(m.name, name))
                 return &m.value;
-        }
         return nullptr;
     }
 

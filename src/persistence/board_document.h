@@ -72,7 +72,8 @@ std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderSto
 
 // Ties a board store to the data folder: loads the stored document into the store at once
 // (keeping a copy of a damaged or newer file before anything can overwrite it) and from then
-// on hands every new state to the coalescing writer under "pinora-store".
+// on hands every new state to the coalescing writer under "pinora-store". Make it right after
+// the store, before any view reads it; it must not outlive the writer.
 class BoardPersistence : public QObject {
     Q_OBJECT
 public:
