@@ -48,14 +48,16 @@ struct Options {
 std::optional<Options> parse(const QStringList& arguments, QTextStream& err)
 {
     QCommandLineParser parser;
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The data folder."), QStringLiteral("DIR"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The data folder."),
+                                  QStringLiteral("DIR"));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Replace everything without asking."));
     parser.addOptions({data, yes});
     const QStringList actions{QStringLiteral("export"), QStringLiteral("inspect"), QStringLiteral("restore")};
     if (!parser.parse(QStringList{QStringLiteral("pinora-cli")} + arguments) ||
         parser.positionalArguments().size() != 2 || !actions.contains(parser.positionalArguments().first())) {
         err << "pinora-cli backup: "
-            << (parser.errorText().isEmpty() ? QStringLiteral("expected an action and a file") : parser.errorText())
+            << (parser.errorText().isEmpty() ? QStringLiteral("expected an action and a file")
+                                             : parser.errorText())
             << '\n'
             << usage;
         return std::nullopt;
@@ -107,10 +109,11 @@ int runExport(const Options& o, QTextStream& out, QTextStream& err)
         err << "pinora-cli backup export: could not read the data folder: " << opened.error() << '\n';
         return kFailed;
     }
-    const BoardLoad load = loadBoardDocument(folder.getItem(DataFolderStore::boardKey), initialState(liveContext()),
-                                             &plainTextToNoteHtml, now());
+    const BoardLoad load = loadBoardDocument(folder.getItem(DataFolderStore::boardKey),
+                                             initialState(liveContext()), &plainTextToNoteHtml, now());
     if (load.outcome == BoardLoad::Outcome::refused) {
-        err << "pinora-cli backup export: board.json cannot be read (" << load.error << "); nothing was written\n";
+        err << "pinora-cli backup export: board.json cannot be read (" << load.error
+            << "); nothing was written\n";
         return kFailed;
     }
     const Settings settings = loadSettings(folder.getItem(DataFolderStore::settingsKey)).settings;
@@ -124,7 +127,8 @@ int runExport(const Options& o, QTextStream& out, QTextStream& err)
     auto exported = exportBackup(load.state, settings, assets, target,
                                  progressPrinter(err, &backup_status::packingProgress));
     if (!exported) {
-        err << "pinora-cli backup export: " << backup_status::exportFailed() << ": " << exported.error() << '\n';
+        err << "pinora-cli backup export: " << backup_status::exportFailed() << ": " << exported.error()
+            << '\n';
         return kFailed;
     }
     out << backup_status::saved(exported->missingAssets) << ": " << target << '\n';
@@ -195,7 +199,8 @@ int runRestore(const Options& o, QTextStream& out, QTextStream& err)
     const BoardLoad current =
         loadBoardDocument(original, initialState(liveContext()), &plainTextToNoteHtml, now());
     if (original && (current.damaged() || current.newer())) {
-        auto copy = keepBoardCopy(folder, *original, current.newer() ? QStringLiteral("newer") : QStringLiteral("damaged"));
+        auto copy = keepBoardCopy(folder, *original,
+                                  current.newer() ? QStringLiteral("newer") : QStringLiteral("damaged"));
         if (!copy) {
             err << "pinora-cli backup restore: could not keep a copy of board.json (" << copy.error() << "); "
                 << backup_status::restoreFailed() << '\n';
@@ -213,13 +218,15 @@ int runRestore(const Options& o, QTextStream& out, QTextStream& err)
     auto restored = restoreBackup(*backup, board, settings, assets, nullptr,
                                   progressPrinter(err, &backup_status::restoringProgress));
     if (!restored) {
-        err << "pinora-cli backup restore: " << backup_status::restoreFailed() << ": " << restored.error() << '\n';
+        err << "pinora-cli backup restore: " << backup_status::restoreFailed() << ": " << restored.error()
+            << '\n';
         return kFailed;
     }
 
     QString failure;
-    QObject::connect(&folder, &DataFolderStore::fileFailed,
-                     [&](const QString& file, const QString& error) { failure = file + QStringLiteral(": ") + error; });
+    QObject::connect(&folder, &DataFolderStore::fileFailed, [&](const QString& file, const QString& error) {
+        failure = file + QStringLiteral(": ") + error;
+    });
     folder.setItem(DataFolderStore::boardKey, boardDocumentJson(board.state()));
     if (backup->settings)
         folder.setItem(DataFolderStore::settingsKey, settingsJson(settings.settings()));

@@ -1,5 +1,5 @@
-#include "host/instance_lock.h"
 #include "common/test_util.h"
+#include "host/instance_lock.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
+#include "backup_fixture.h"
+#include "common/test_util.h"
 #include "io/backup/backup_export.h"
 #include "io/backup/backup_format.h"
 #include "io/zip/zip_reader.h"
-#include "backup_fixture.h"
-#include "common/test_util.h"
 
 #include <rapidjson/document.h>
 
@@ -61,8 +61,9 @@ TEST(BackupExport, DocumentWithoutImagesIsThreeEntries)
     settings.canvasPattern = QStringLiteral("none");
     std::vector<std::pair<int, int>> progress;
     const QDateTime moment(QDate(2024, 3, 9), QTime(14, 7, 31, 250), Qt::UTC);
-    auto result = exportBackup(state, settings, device.assets, device.path("b.zip"),
-                               [&](int done, int total) { progress.emplace_back(done, total); }, moment);
+    auto result = exportBackup(
+        state, settings, device.assets, device.path("b.zip"),
+        [&](int done, int total) { progress.emplace_back(done, total); }, moment);
     ASSERT_TRUE(result) << result.error().toStdString();
     EXPECT_EQ(result->missingAssets, 0);
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 0}}));
@@ -71,7 +72,8 @@ TEST(BackupExport, DocumentWithoutImagesIsThreeEntries)
     EXPECT_EQ(zip.names(), (QStringList{"manifest.json", "board.json", "settings.json"}));
 
     const QByteArray manifestText = zip.bytes("manifest.json");
-    EXPECT_TRUE(manifestText.startsWith("{\n  \"app\": \"pinora\",\n  \"format\": 1,")) << manifestText.toStdString();
+    EXPECT_TRUE(manifestText.startsWith("{\n  \"app\": \"pinora\",\n  \"format\": 1,"))
+        << manifestText.toStdString();
     rapidjson::Document manifest;
     manifest.Parse(manifestText.constData(), size_t(manifestText.size()));
     ASSERT_TRUE(manifest.IsObject());
@@ -86,7 +88,8 @@ TEST(BackupExport, DocumentWithoutImagesIsThreeEntries)
     EXPECT_EQ(zip.bytes("board.json"), savedStateJson(state)) << "the bare saved fields, compact";
 
     const QByteArray settingsText = zip.bytes("settings.json");
-    EXPECT_TRUE(settingsText.startsWith("{\n  \"canvasBackground\": \"#ececec\",\n  \"canvasPattern\": \"none\","))
+    EXPECT_TRUE(
+        settingsText.startsWith("{\n  \"canvasBackground\": \"#ececec\",\n  \"canvasPattern\": \"none\","))
         << settingsText.toStdString();
     rapidjson::Document stored;
     stored.Parse(settingsText.constData(), size_t(settingsText.size()));
@@ -107,8 +110,8 @@ TEST(BackupExport, AssetsOnceInOrderWithMissingCounted)
                                  R"({"url":"https://example.com","preview":{"kind":"page","imageAssetId":")" +
                                      assetB.toUtf8() + R"(","faviconAssetId":")" + assetC.toUtf8() +
                                      R"(","fetchedAt":"2024-03-05T09:07:01.250Z"}})");
-    const State state = stateFrom(boardState(imageCard("n1", assetA) + "," + imageCard("n2", gone) + "," + link +
-                                             "," + imageCard("n4", assetA)));
+    const State state = stateFrom(boardState(imageCard("n1", assetA) + "," + imageCard("n2", gone) + "," +
+                                             link + "," + imageCard("n4", assetA)));
     std::vector<std::pair<int, int>> progress;
     auto result = exportBackup(state, Settings(), device.assets, device.path("b.zip"),
                                [&](int done, int total) { progress.emplace_back(done, total); });
@@ -118,7 +121,8 @@ TEST(BackupExport, AssetsOnceInOrderWithMissingCounted)
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
     const Archive zip = open(device.path("b.zip"));
-    const QString a = "assets/" + assetA + ".png", b = "assets/" + assetB + ".jpg", c = "assets/" + assetC + ".gif";
+    const QString a = "assets/" + assetA + ".png", b = "assets/" + assetB + ".jpg",
+                  c = "assets/" + assetC + ".gif";
     EXPECT_EQ(zip.names(), (QStringList{"manifest.json", "board.json", "settings.json", a, b, c}));
     EXPECT_EQ(zip.bytes(a), "png bytes A");
     EXPECT_EQ(zip.bytes(b), "jpeg bytes B");
@@ -129,7 +133,8 @@ TEST(BackupExport, AssetsOnceInOrderWithMissingCounted)
     QStringList listed;
     for (const auto& item : manifest["assets"].GetArray()) {
         EXPECT_EQ(memberNames(item), (QStringList{"id", "path"}));
-        listed << QString::fromUtf8(item["id"].GetString()) + " " + QString::fromUtf8(item["path"].GetString());
+        listed << QString::fromUtf8(item["id"].GetString()) + " " +
+                      QString::fromUtf8(item["path"].GetString());
     }
     EXPECT_EQ(listed, (QStringList{assetA + " " + a, assetB + " " + b, assetC + " " + c}));
 }

@@ -41,13 +41,15 @@ inline QByteArray card(const char* id, const char* type, const QByteArray& data)
 
 inline QByteArray imageCard(const char* id, const QString& assetId)
 {
-    return card(id, "image", R"({"assetId":")" + assetId.toUtf8() + R"(","naturalWidth":4,"naturalHeight":3})");
+    return card(id, "image",
+                R"({"assetId":")" + assetId.toUtf8() + R"(","naturalWidth":4,"naturalHeight":3})");
 }
 
 // A state read from saved fields as the app reads a stored document of this version.
 inline State stateFrom(const QByteArray& savedFields, int version = kBoardDocumentVersion)
 {
-    const QByteArray doc = R"({"state":)" + savedFields + R"(,"version":)" + QByteArray::number(version) + "}";
+    const QByteArray doc =
+        R"({"state":)" + savedFields + R"(,"version":)" + QByteArray::number(version) + "}";
     BoardLoad load = loadBoardDocument(std::optional<QByteArray>(doc), State(), &plainTextToNoteHtml,
                                        QStringLiteral("2024-03-05T09:07:01.250Z"));
     return load.state;

@@ -2,11 +2,11 @@
 // zipfile, and a backup unpacked and packed again by either (deflated, extra fields, data
 // descriptors) restores to the same boards and pictures.
 
+#include "backup_fixture.h"
+#include "common/test_util.h"
 #include "io/backup/backup_export.h"
 #include "io/backup/backup_reader.h"
 #include "io/backup/backup_restore.h"
-#include "backup_fixture.h"
-#include "common/test_util.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -63,10 +63,11 @@ struct Exported {
     {
         device.put(assetA, randomBytes(300'000, 1));
         device.put(assetB, QByteArray(50'000, 'b'), QStringLiteral("image/jpeg"));
-        device.board.replaceState(stateFrom(boardState(
-            imageCard("n1", assetA) + "," + card("n2", "text", R"({"html":"<p>Grüße 写真 🎉</p>","fontSize":15})"),
-            R"(,"b":{"id":"b","name":"Reisen ünï","parentBoardId":"h"})",
-            R"(,"b":[)" + imageCard("n3", assetB) + "]")));
+        device.board.replaceState(
+            stateFrom(boardState(imageCard("n1", assetA) + "," +
+                                     card("n2", "text", R"({"html":"<p>Grüße 写真 🎉</p>","fontSize":15})"),
+                                 R"(,"b":{"id":"b","name":"Reisen ünï","parentBoardId":"h"})",
+                                 R"(,"b":[)" + imageCard("n3", assetB) + "]")));
         Settings settings;
         settings.toolbarPosition = QStringLiteral("bottom");
         auto r = exportBackup(device.board.state(), settings, device.assets, zip);
@@ -106,13 +107,14 @@ board = json.loads(z.read("board.json").decode("utf-8"))
 print(json.dumps({"bad": bad, "names": z.namelist(), "board": board["boards"]["b"]["name"],
                   "manifest": json.loads(z.read("manifest.json"))["assets"]}))
 )";
-    const ToolRun python = run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), e.zip});
+    const ToolRun python =
+        run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), e.zip});
     ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
     const QString out = QString::fromUtf8(python.out);
     EXPECT_TRUE(out.contains(R"("bad": null)")) << out.toStdString();
     EXPECT_TRUE(out.contains(R"("board": "Reisen \u00fcn\u00ef")")) << out.toStdString();
-    EXPECT_TRUE(out.contains(R"("names": ["manifest.json", "board.json", "settings.json", "assets/)" + assetA + ".png\", \"assets/" +
-                             assetB + ".jpg\"]"))
+    EXPECT_TRUE(out.contains(R"("names": ["manifest.json", "board.json", "settings.json", "assets/)" +
+                             assetA + ".png\", \"assets/" + assetB + ".jpg\"]"))
         << out.toStdString();
 }
 
@@ -124,13 +126,16 @@ TEST(BackupInterop, RestoresBackupRepackedByInfoZip)
     REQUIRE_TOOL("zip");
     Exported e;
     const QString unpacked = e.device.path("unpacked");
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), e.zip, QStringLiteral("-d"), unpacked}).exitCode, 0);
+    ASSERT_EQ(
+        run(QStringLiteral("unzip"), {QStringLiteral("-q"), e.zip, QStringLiteral("-d"), unpacked}).exitCode,
+        0);
     // Standard output is a pipe, so zip writes data descriptors.
-    const ToolRun named = run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"),
-                                                      QStringLiteral("-"), QStringLiteral("manifest.json"),
-                                                      QStringLiteral("board.json"), QStringLiteral("settings.json"),
-                                                      QStringLiteral("assets")},
-                              unpacked);
+    const ToolRun named =
+        run(QStringLiteral("zip"),
+            {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), QStringLiteral("-"),
+             QStringLiteral("manifest.json"), QStringLiteral("board.json"), QStringLiteral("settings.json"),
+             QStringLiteral("assets")},
+            unpacked);
     ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
     const QString archive = e.device.path("repacked.zip");
     writeFile(archive, named.out);
@@ -158,7 +163,8 @@ with zipfile.ZipFile(target, "w") as z, zipfile.ZipFile(bzip, "w") as b:
         z.writestr(info, src.read(n))
         b.writestr(n, src.read(n), compress_type=zipfile.ZIP_BZIP2 if n.endswith(".jpg") else zipfile.ZIP_STORED)
 )";
-    const ToolRun made = run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), e.zip, archive, bzip});
+    const ToolRun made = run(QStringLiteral("python3"),
+                             {QStringLiteral("-c"), QString::fromUtf8(script), e.zip, archive, bzip});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     expectRestoresLike(archive, e);
 

@@ -1,7 +1,7 @@
+#include "backup_fixture.h"
 #include "io/backup/backup_reader.h"
 #include "io/backup/backup_status.h"
 #include "io/zip/zip_writer.h"
-#include "backup_fixture.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ QByteArray archive(const std::vector<ZipEntryToWrite>& entries)
 
 TEST(BackupRead, RefusesWhatIsNotASoundBackup)
 {
-    const QByteArray noRoot = R"({"boards":{"h":{"id":"h","name":"Home"}},"nodesByBoard":{},"rootBoardId":"x"})";
+    const QByteArray noRoot =
+        R"({"boards":{"h":{"id":"h","name":"Home"}},"nodesByBoard":{},"rootBoardId":"x"})";
     const struct Case {
         const char* what;
         std::vector<ZipEntryToWrite> entries;
@@ -34,25 +35,34 @@ TEST(BackupRead, RefusesWhatIsNotASoundBackup)
     } cases[] = {
         {"no board.json", {{"manifest.json", goodManifest}}, "Not a Pinora backup"},
         {"no manifest", {{"board.json", goodBoard}}, "Not a Pinora backup"},
-        {"another app", {{"manifest.json", QByteArray(R"({"app":"other","format":1})")}, {"board.json", goodBoard}},
+        {"another app",
+         {{"manifest.json", QByteArray(R"({"app":"other","format":1})")}, {"board.json", goodBoard}},
          "Not a Pinora backup"},
-        {"format as text", {{"manifest.json", QByteArray(R"({"app":"pinora","format":"1"})")}, {"board.json", goodBoard}},
+        {"format as text",
+         {{"manifest.json", QByteArray(R"({"app":"pinora","format":"1"})")}, {"board.json", goodBoard}},
          "Not a Pinora backup"},
-        {"manifest not JSON", {{"manifest.json", QByteArray("{app: pinora")}, {"board.json", goodBoard}},
+        {"manifest not JSON",
+         {{"manifest.json", QByteArray("{app: pinora")}, {"board.json", goodBoard}},
          "Not a Pinora backup"},
-        {"format 2", {{"manifest.json", QByteArray(R"({"app":"pinora","format":2})")}, {"board.json", goodBoard}},
+        {"format 2",
+         {{"manifest.json", QByteArray(R"({"app":"pinora","format":2})")}, {"board.json", goodBoard}},
          "This backup was made by a newer version of Pinora"},
-        {"root names no board", {{"manifest.json", goodManifest}, {"board.json", noRoot}},
+        {"root names no board",
+         {{"manifest.json", goodManifest}, {"board.json", noRoot}},
          "The backup\u2019s board data is damaged"},
         {"boards not an object",
-         {{"manifest.json", goodManifest}, {"board.json", QByteArray(R"({"boards":[],"nodesByBoard":{},"rootBoardId":"h"})")}},
+         {{"manifest.json", goodManifest},
+          {"board.json", QByteArray(R"({"boards":[],"nodesByBoard":{},"rootBoardId":"h"})")}},
          "The backup\u2019s board data is damaged"},
-        {"board.json not JSON", {{"manifest.json", goodManifest}, {"board.json", QByteArray("{\"boards\":")}},
+        {"board.json not JSON",
+         {{"manifest.json", goodManifest}, {"board.json", QByteArray("{\"boards\":")}},
          "The backup\u2019s board data is damaged"},
-        {"board.json a list", {{"manifest.json", goodManifest}, {"board.json", QByteArray("[]")}},
+        {"board.json a list",
+         {{"manifest.json", goodManifest}, {"board.json", QByteArray("[]")}},
          "The backup\u2019s board data is damaged"},
         // A repeated name: the last entry counts.
-        {"last board.json damaged", {{"manifest.json", goodManifest}, {"board.json", goodBoard}, {"board.json", noRoot}},
+        {"last board.json damaged",
+         {{"manifest.json", goodManifest}, {"board.json", goodBoard}, {"board.json", noRoot}},
          "The backup\u2019s board data is damaged"},
     };
     for (const Case& c : cases) {
@@ -61,7 +71,8 @@ TEST(BackupRead, RefusesWhatIsNotASoundBackup)
         EXPECT_EQ(read.error(), c.message) << c.what;
     }
     EXPECT_EQ(readBackup(QByteArray("PK not really")).error(), "Not a ZIP file");
-    auto badSettings = readBackup(archive({{"manifest.json", goodManifest}, {"board.json", goodBoard},
+    auto badSettings = readBackup(archive({{"manifest.json", goodManifest},
+                                           {"board.json", goodBoard},
                                            {"settings.json", QByteArray("{\"canvasPattern\":")}}));
     ASSERT_FALSE(badSettings);
     EXPECT_TRUE(badSettings.error().startsWith("settings.json: ")) << badSettings.error().toStdString();
@@ -73,11 +84,13 @@ TEST(BackupRead, SummaryRecountsAndFallsBack)
 {
     const QByteArray manifest =
         R"({"app":"pinora","format":0.5,"exportedAt":17,"boards":99,"cards":99,"assets":[]})";
-    const QByteArray board =
-        boardState(card("n1", "text", "{}") + "," + card("n2", "text", "{}"),
-                   R"(,"b":{"id":"b","name":"B","parentBoardId":"h"})", R"(,"b":[)" + card("n3", "text", "{}") + "]");
-    auto read = readBackup(archive({{"manifest.json", manifest}, {"board.json", board},
-                                    {"settings.json", QByteArray(R"({"canvasPattern":"none","toolbarPosition":"middle"})")}}));
+    const QByteArray board = boardState(card("n1", "text", "{}") + "," + card("n2", "text", "{}"),
+                                        R"(,"b":{"id":"b","name":"B","parentBoardId":"h"})",
+                                        R"(,"b":[)" + card("n3", "text", "{}") + "]");
+    auto read = readBackup(
+        archive({{"manifest.json", manifest},
+                 {"board.json", board},
+                 {"settings.json", QByteArray(R"({"canvasPattern":"none","toolbarPosition":"middle"})")}}));
     ASSERT_TRUE(read) << read.error().toStdString();
     EXPECT_EQ(read->summary.boards, 2);
     EXPECT_EQ(read->summary.cards, 3);
@@ -125,8 +138,9 @@ TEST(BackupRead, AssetListKeepsOnlySafeItemsWithEntries)
 TEST(BackupRead, OversizedEntriesRefused)
 {
     const QByteArray spaces(int(kMaxSettingsBytes) + 1, ' ');
-    const QByteArray zip = craftZip({RawEntry::plain("manifest.json", goodManifest), RawEntry::plain("board.json", goodBoard),
-                                     RawEntry::deflated("settings.json", "{" + spaces + "}")});
+    const QByteArray zip =
+        craftZip({RawEntry::plain("manifest.json", goodManifest), RawEntry::plain("board.json", goodBoard),
+                  RawEntry::deflated("settings.json", "{" + spaces + "}")});
     auto read = readBackup(zip);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), "Damaged ZIP entry: settings.json");
@@ -152,10 +166,12 @@ TEST(BackupStatus, Texts)
     b.summary.cards = 12;
     EXPECT_EQ(backup_status::backupHolds(b), "This backup holds 3 boards, 12 cards and 0 images.");
     b.summary.exportedAt = "yesterday";
-    EXPECT_EQ(backup_status::backupHolds(b), "This backup holds 3 boards, 12 cards and 0 images, exported yesterday.");
+    EXPECT_EQ(backup_status::backupHolds(b),
+              "This backup holds 3 boards, 12 cards and 0 images, exported yesterday.");
     const QLocale c(QLocale::C);
     b.summary.exportedAt = "2024-03-09T14:07:31.250Z";
     const QDateTime at = QDateTime(QDate(2024, 3, 9), QTime(14, 7, 31, 250), Qt::UTC).toLocalTime();
     EXPECT_EQ(backup_status::backupHolds(b, c),
-              "This backup holds 3 boards, 12 cards and 0 images, exported " + c.toString(at, QLocale::ShortFormat) + ".");
+              "This backup holds 3 boards, 12 cards and 0 images, exported " +
+                  c.toString(at, QLocale::ShortFormat) + ".");
 }

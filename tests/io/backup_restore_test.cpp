@@ -1,9 +1,9 @@
+#include "backup_fixture.h"
+#include "common/test_util.h"
 #include "io/backup/backup_export.h"
 #include "io/backup/backup_reader.h"
 #include "io/backup/backup_restore.h"
 #include "io/zip/zip_writer.h"
-#include "backup_fixture.h"
-#include "common/test_util.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +53,13 @@ TEST(BackupRestore, RoundTripReplacesEverything)
     Device from;
     from.put(assetA, "picture A");
     from.put(assetB, "picture B", QStringLiteral("image/jpeg"));
-    const QByteArray board = boardState(imageCard("n1", assetA) + "," +
-                                            card("n2", "text", R"({"html":"<p>Hello <strong>there</strong></p>","fontSize":15})"),
-                                        R"(,"b":{"id":"b","name":"Trips","parentBoardId":"h"})",
-                                        R"(,"b":[)" + imageCard("n3", assetB) + "]");
-    from.board.replaceState(stateFrom(QByteArray(board).replace(R"("nodesByBoard":{"h":[)", R"("nodesByBoard":{"h":[)" +
-                                                        card("nb", "board", R"({"boardId":"b"})") + ",")));
+    const QByteArray board = boardState(
+        imageCard("n1", assetA) + "," +
+            card("n2", "text", R"({"html":"<p>Hello <strong>there</strong></p>","fontSize":15})"),
+        R"(,"b":{"id":"b","name":"Trips","parentBoardId":"h"})", R"(,"b":[)" + imageCard("n3", assetB) + "]");
+    from.board.replaceState(stateFrom(QByteArray(board).replace(
+        R"("nodesByBoard":{"h":[)",
+        R"("nodesByBoard":{"h":[)" + card("nb", "board", R"({"boardId":"b"})") + ",")));
     Settings settings;
     settings.canvasBackground = QStringLiteral("#112233");
     settings.toolbarPosition = QStringLiteral("top");
@@ -97,7 +98,9 @@ TEST(BackupRestore, ViewFieldsAndMissingSettings)
 {
     const QByteArray board =
         R"({"boards":{"h":{"id":"h","name":"Home","parentBoardId":null},"b":{"id":"b","name":"B","parentBoardId":"h"}},)"
-        R"("nodesByBoard":{"h":[)" + card("nb", "board", R"({"boardId":"b"})") + R"(],"b":[]},)"
+        R"("nodesByBoard":{"h":[)" +
+        card("nb", "board", R"({"boardId":"b"})") +
+        R"(],"b":[]},)"
         R"("rootBoardId":"h","currentBoardId":"gone","viewportByBoard":[1,2],"recentBoardIds":["b",7,"h"]})";
     Device device;
     fillInUse(device);
@@ -118,23 +121,27 @@ TEST(BackupRestore, OlderVersionMigratedAndRichTextNormalised)
 {
     const QByteArray board = boardState(card("n1", "text", R"({"text":"line one\nline <two>"})") + "," +
                                         card("n2", "title", R"({"text":"Plain title"})"));
-    const QByteArray current = boardState(card("n3", "text", R"({"html":"<div>loose <script>x</script><b>bold</b></div>"})") +
-                                          "," + card("n4", "title", R"({"html":"<p>A</p><p>B</p>"})"));
-    for (const auto& [version, doc] : {std::pair{3.0, board}, std::pair{double(kBoardDocumentVersion), current}}) {
+    const QByteArray current =
+        boardState(card("n3", "text", R"({"html":"<div>loose <script>x</script><b>bold</b></div>"})") + "," +
+                   card("n4", "title", R"({"html":"<p>A</p><p>B</p>"})"));
+    for (const auto& [version, doc] :
+         {std::pair{3.0, board}, std::pair{double(kBoardDocumentVersion), current}}) {
         Device device;
-        ASSERT_TRUE(restoreBackup(load({{"manifest.json", manifest(version)}, {"board.json", doc}}), device.board,
-                                  device.settings, device.assets, nullptr));
+        ASSERT_TRUE(restoreBackup(load({{"manifest.json", manifest(version)}, {"board.json", doc}}),
+                                  device.board, device.settings, device.assets, nullptr));
         const NodeList& cards = device.board.state().nodesByBoard.value("h");
         ASSERT_EQ(cards.size(), 2u);
         for (const NodePtr& n : cards) {
-            const QString html = n->dataAs<TextData>() ? n->dataAs<TextData>()->html : n->dataAs<TitleData>()->html;
+            const QString html =
+                n->dataAs<TextData>() ? n->dataAs<TextData>()->html : n->dataAs<TitleData>()->html;
             EXPECT_FALSE(html.isEmpty()) << n->id.toStdString();
             EXPECT_EQ(html, n->dataAs<TextData>() ? normalizeNoteHtml(html) : normalizeTitleHtml(html))
                 << n->id.toStdString();
             EXPECT_FALSE(html.contains("script")) << html.toStdString();
         }
         if (version == 3.0) {
-            EXPECT_EQ(cards[0]->dataAs<TextData>()->html, normalizeNoteHtml(plainTextToNoteHtml("line one\nline <two>")));
+            EXPECT_EQ(cards[0]->dataAs<TextData>()->html,
+                      normalizeNoteHtml(plainTextToNoteHtml("line one\nline <two>")));
             EXPECT_NE(cards[1]->dataAs<TitleData>()->html.indexOf("Plain title"), -1);
         }
     }
@@ -161,9 +168,9 @@ TEST(BackupRestore, FailureChangesNothing)
         fillInUse(device);
         const State before = device.board.state();
         const Settings settingsBefore = device.settings.settings();
-        const QByteArray zip = craftZip({RawEntry::plain("manifest.json", manifest(6, list)),
-                                         RawEntry::plain("board.json", board),
-                                         RawEntry::plain("settings.json", R"({"canvasPattern":"dots"})"), c.asset});
+        const QByteArray zip = craftZip(
+            {RawEntry::plain("manifest.json", manifest(6, list)), RawEntry::plain("board.json", board),
+             RawEntry::plain("settings.json", R"({"canvasPattern":"dots"})"), c.asset});
         auto read = readBackup(zip);
         ASSERT_TRUE(read) << c.what;
         auto restored = restoreBackup(*read, device.board, device.settings, device.assets, &device.sweep);
@@ -182,15 +189,19 @@ TEST(BackupRestore, FailureChangesNothing)
 TEST(BackupRestore, NothingWrittenOutsideAssets)
 {
     Device device;
-    const QByteArray list = R"([{"id":"../../escaped","path":"assets/x.png"},{"id":"ok1","path":"assets/ok1.png"}])";
+    // ok1 listed twice: the last item counts, as if each were written in turn.
+    const QByteArray list =
+        R"([{"id":"../../escaped","path":"assets/x.png"},{"id":"ok1","path":"assets/old.gif"},{"id":"ok1","path":"assets/ok1.png"}])";
     auto read = readBackup(writeZip({{"manifest.json", manifest(6, list)},
                                      {"board.json", boardState(imageCard("n1", "ok1"))},
                                      {"assets/x.png", QByteArray("evil")},
+                                     {"assets/old.gif", QByteArray("old")},
                                      {"assets/ok1.png", QByteArray("fine")}})
                                .value());
     ASSERT_TRUE(read);
     ASSERT_TRUE(restoreBackup(*read, device.board, device.settings, device.assets, nullptr));
     EXPECT_EQ(device.assetFiles(), QStringList{"ok1.png"});
+    EXPECT_EQ(device.assetFile("ok1.png"), "fine");
     EXPECT_FALSE(QFile::exists(device.data + "/escaped.png"));
     EXPECT_FALSE(QFile::exists(device.tmp.filePath("escaped.png")));
 }

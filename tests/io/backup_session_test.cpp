@@ -1,7 +1,7 @@
-#include "io/backup/backup_session.h"
-#include "io/zip/zip_writer.h"
 #include "backup_fixture.h"
 #include "common/test_util.h"
+#include "io/backup/backup_session.h"
+#include "io/zip/zip_writer.h"
 
 #include <QSignalSpy>
 
@@ -20,9 +20,13 @@ struct Session {
     QStringList statuses;
     Session()
     {
-        QObject::connect(&session, &BackupSession::statusChanged, [this](const QString& s) { statuses << s; });
+        QObject::connect(&session, &BackupSession::statusChanged,
+                         [this](const QString& s) { statuses << s; });
     }
-    bool settle() { return waitUntil([this] { return !session.busy(); }); }
+    bool settle()
+    {
+        return waitUntil([this] { return !session.busy(); });
+    }
 };
 
 } // namespace
@@ -38,15 +42,18 @@ TEST(BackupSession, ExportReadConfirmRestore)
     from.session.exportTo(zip);
     EXPECT_TRUE(from.session.busy());
     ASSERT_TRUE(from.settle());
-    EXPECT_EQ(from.statuses, (QStringList{"Packing\u2026", "Packing images 0/1", "Packing images 1/1", "Backup saved"}));
+    EXPECT_EQ(from.statuses,
+              (QStringList{"Packing\u2026", "Packing images 0/1", "Packing images 1/1", "Backup saved"}));
     ASSERT_EQ(exported.size(), 1);
 
     Session to;
-    to.device.board.replaceState(stateFrom(boardState({}, R"(,"x":{"id":"x","name":"X","parentBoardId":"h"})")));
+    to.device.board.replaceState(
+        stateFrom(boardState({}, R"(,"x":{"id":"x","name":"X","parentBoardId":"h"})")));
     to.session.read(zip);
     ASSERT_TRUE(to.settle());
     ASSERT_EQ(to.session.phase(), BackupSession::Phase::confirming);
-    EXPECT_TRUE(to.session.confirmationSummary().startsWith("This backup holds 1 boards, 1 cards and 1 images, exported "));
+    EXPECT_TRUE(to.session.confirmationSummary().startsWith(
+        "This backup holds 1 boards, 1 cards and 1 images, exported "));
     EXPECT_EQ(to.session.confirmationWarning(),
               "Restoring replaces everything on this device: 2 boards and their cards and images.");
     QSignalSpy restored(&to.session, &BackupSession::restored);
@@ -70,9 +77,10 @@ TEST(BackupSession, FailuresShowInTheStatusLine)
     EXPECT_EQ(s.session.status(), "Export failed");
     EXPECT_TRUE(log.contains("[pinora] export failed"));
 
-    writeFile(s.device.path("other.zip"), writeZip({{"manifest.json", QByteArray(R"({"app":"other","format":1})")},
-                                                     {"board.json", boardState({})}})
-                                              .value());
+    writeFile(s.device.path("other.zip"),
+              writeZip({{"manifest.json", QByteArray(R"({"app":"other","format":1})")},
+                        {"board.json", boardState({})}})
+                  .value());
     s.session.read(s.device.path("other.zip"));
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(s.session.phase(), BackupSession::Phase::idle);
@@ -82,7 +90,8 @@ TEST(BackupSession, FailuresShowInTheStatusLine)
     // A picture whose bytes are damaged: the restore fails, the confirmation stays, nothing changed.
     const QByteArray manifest =
         R"({"app":"pinora","format":1,"assets":[{"id":")" + assetA.toUtf8() + R"(","path":"assets/a.png"}]})";
-    QByteArray zip = writeZip({{"manifest.json", manifest}, {"board.json", boardState(imageCard("n1", assetA))},
+    QByteArray zip = writeZip({{"manifest.json", manifest},
+                               {"board.json", boardState(imageCard("n1", assetA))},
                                {"assets/a.png", QByteArray("bytes")}})
                          .value();
     zip[zip.indexOf("bytes")] = 'B'; // the stored CRC no longer matches

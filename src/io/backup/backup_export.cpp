@@ -22,8 +22,7 @@ namespace {
 
 using PrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
-template <typename Writer>
-void writeText(Writer& w, const QString& text)
+template <typename Writer> void writeText(Writer& w, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
@@ -130,9 +129,9 @@ QString backupFileName(const QDate& localDate)
            QStringLiteral(".zip");
 }
 
-std::expected<BackupExport, QString> exportBackup(const State& state, const Settings& settings, AssetStore& assets,
-                                                  const QString& targetPath, const backup::Progress& progress,
-                                                  const QDateTime& moment)
+std::expected<BackupExport, QString> exportBackup(const State& state, const Settings& settings,
+                                                  AssetStore& assets, const QString& targetPath,
+                                                  const backup::Progress& progress, const QDateTime& moment)
 {
     const QStringList ids = exportedAssetIds(state);
     const int total = int(ids.size());

@@ -36,8 +36,9 @@ struct BackupExport {
 // once the archive is complete and on disk. On failure nothing is left at the target but
 // what was there before. Safe on a worker thread: the state is immutable and the asset
 // store is thread-safe.
-std::expected<BackupExport, QString> exportBackup(const State& state, const Settings& settings, AssetStore& assets,
-                                                  const QString& targetPath, const backup::Progress& progress = {},
+std::expected<BackupExport, QString> exportBackup(const State& state, const Settings& settings,
+                                                  AssetStore& assets, const QString& targetPath,
+                                                  const backup::Progress& progress = {},
                                                   const QDateTime& moment = QDateTime::currentDateTime());
 
 // Asks where to save a backup in the native save dialog, suggesting backupFileName() with

@@ -125,7 +125,8 @@ std::expected<LoadedBackup, QString> readBackup(const std::vector<ZipEntry>& ent
             const QString assetId = json::str(*id);
             if (!isValidAssetId(assetId) || !safeEntryPath(name)) {
                 log::warning(QStringLiteral("could not read backup"),
-                             QStringLiteral("asset %1 at %2 left out: not a valid asset").arg(assetId.left(64), name.left(200)));
+                             QStringLiteral("asset %1 at %2 left out: not a valid asset")
+                                 .arg(assetId.left(64), name.left(200)));
                 continue;
             }
             loaded.assets.push_back({assetId, mimeForFileName(name), *entry});

@@ -8,9 +8,11 @@
 #include "support/log.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -113,9 +115,18 @@ std::expected<QByteArray, QString> readAsset(const ZipEntry& entry)
 // so a few run at once and the waits overlap; together they hold at most kAssetBytesInFlight
 // (or the one asset being written when it alone is larger). Progress counts finished assets,
 // reported one call at a time; the first failure stops the rest.
-std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& list, AssetStore& assets,
+std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, AssetStore& assets,
                                          const backup::Progress& progress)
 {
+    // An id listed twice is written once, from its last item (as writing them in turn would
+    // leave it): two writes of one id at once would race for its file.
+    QHash<QString, size_t> last;
+    for (size_t i = 0; i < all.size(); ++i)
+        last.insert(all[i].id, i);
+    std::vector<std::reference_wrapper<const BackupAsset>> list;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (last.value(all[i].id) == i)
+            list.emplace_back(all[i]);
     const int total = int(list.size());
     std::mutex mutex;
     std::condition_variable roomFreed;
@@ -136,16 +147,16 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& list, A
                 roomFreed.wait(lock, [&] {
                     if (failure || next >= total)
                         return true;
-                    const quint64 wanted = list[size_t(next)].entry.size();
+                    const quint64 wanted = list[size_t(next)].get().entry.size();
                     return inFlight == 0 || inFlight + wanted <= kAssetBytesInFlight;
                 });
                 if (failure || next >= total)
                     return;
                 i = next++;
-                size = list[size_t(i)].entry.size();
+                size = list[size_t(i)].get().entry.size();
                 inFlight += size;
             }
-            const BackupAsset& asset = list[size_t(i)];
+            const BackupAsset& asset = list[size_t(i)].get();
             std::optional<QString> error;
             if (auto bytes = readAsset(asset.entry); !bytes)
                 error = bytes.error();
@@ -234,8 +245,9 @@ void applyRestore(PreparedRestore restored, BoardStore& board, SettingsStore& se
         sweep->schedule();
 }
 
-std::expected<void, QString> restoreBackup(const LoadedBackup& backup, BoardStore& board, SettingsStore& settings,
-                                           AssetStore& assets, AssetSweep* sweep, const backup::Progress& progress)
+std::expected<void, QString> restoreBackup(const LoadedBackup& backup, BoardStore& board,
+                                           SettingsStore& settings, AssetStore& assets, AssetSweep* sweep,
+                                           const backup::Progress& progress)
 {
     auto restored = prepareRestore(backup, assets, progress);
     if (!restored)

@@ -32,9 +32,9 @@ std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& bac
 
 // Everything that may fail: the document step above, then each asset written into the store
 // (an asset of the same id is overwritten, a few at a time), with progress (0, n) first and
-// then (done, n) as each finishes, called from the writing threads one call at a time. Nothing the user sees has changed yet, so a failure here leaves the document and
-// settings as they were; assets written so far stay until the sweep finds nothing uses them.
-// Safe on a worker thread.
+// then (done, n) as each finishes, called from the writing threads one call at a time. Nothing the user sees
+// has changed yet, so a failure here leaves the document and settings as they were; assets written so far
+// stay until the sweep finds nothing uses them. Safe on a worker thread.
 std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backup, AssetStore& assets,
                                                        const backup::Progress& progress = {});
 
@@ -45,8 +45,8 @@ std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backu
 void applyRestore(PreparedRestore restored, BoardStore& board, SettingsStore& settings, AssetSweep* sweep);
 
 // prepareRestore then applyRestore, for callers that may block (the command-line tool).
-std::expected<void, QString> restoreBackup(const LoadedBackup& backup, BoardStore& board, SettingsStore& settings,
-                                           AssetStore& assets, AssetSweep* sweep,
+std::expected<void, QString> restoreBackup(const LoadedBackup& backup, BoardStore& board,
+                                           SettingsStore& settings, AssetStore& assets, AssetSweep* sweep,
                                            const backup::Progress& progress = {});
 
 } // namespace pinora

@@ -13,8 +13,8 @@
 
 namespace pinora {
 
-BackupSession::BackupSession(HostServices& host, BoardStore& board, SettingsStore& settings, AssetStore& assets,
-                             AssetSweep* sweep, QObject* parent)
+BackupSession::BackupSession(HostServices& host, BoardStore& board, SettingsStore& settings,
+                             AssetStore& assets, AssetSweep* sweep, QObject* parent)
     : QObject(parent), m_host(host), m_board(board), m_settings(settings), m_assets(assets), m_sweep(sweep)
 {
 }
@@ -42,7 +42,8 @@ void BackupSession::setStatus(const QString& status)
 
 void BackupSession::postStatus(QString status)
 {
-    QMetaObject::invokeMethod(this, [this, status = std::move(status)] { setStatus(status); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, status = std::move(status)] { setStatus(status); }, Qt::QueuedConnection);
 }
 
 void BackupSession::exportBackup()
@@ -67,21 +68,20 @@ void BackupSession::exportTo(const QString& path)
     // safe to read on another thread.
     const State state = m_board.state();
     const Settings settings = m_settings.settings();
-    m_running =
-        QtConcurrent::run([this, state, settings, path] {
-            return pinora::exportBackup(state, settings, m_assets, path, [this](int done, int total) {
-                postStatus(backup_status::packingProgress(done, total));
-            });
-        }).then(this, [this](std::expected<BackupExport, QString> result) {
-            setPhase(Phase::idle);
-            if (!result) {
-                log::warning(QStringLiteral("export failed"), result.error());
-                setStatus(backup_status::exportFailed());
-                return;
-            }
-            setStatus(backup_status::saved(result->missingAssets));
-            Q_EMIT exported(result->missingAssets);
-        });
+    m_running = QtConcurrent::run([this, state, settings, path] {
+                    return pinora::exportBackup(state, settings, m_assets, path, [this](int done, int total) {
+                        postStatus(backup_status::packingProgress(done, total));
+                    });
+                }).then(this, [this](std::expected<BackupExport, QString> result) {
+        setPhase(Phase::idle);
+        if (!result) {
+            log::warning(QStringLiteral("export failed"), result.error());
+            setStatus(backup_status::exportFailed());
+            return;
+        }
+        setStatus(backup_status::saved(result->missingAssets));
+        Q_EMIT exported(result->missingAssets);
+    });
 }
 
 void BackupSession::read(const QString& path)
@@ -91,18 +91,19 @@ void BackupSession::read(const QString& path)
     m_loaded.reset();
     setPhase(Phase::reading);
     setStatus(backup_status::reading());
-    m_running = QtConcurrent::run([path] { return readBackup(path); })
-                    .then(this, [this](std::expected<LoadedBackup, QString> result) {
-                        if (!result) {
-                            log::warning(QStringLiteral("could not read backup"), result.error());
-                            setPhase(Phase::idle);
-                            setStatus(backup_status::readFailed(result.error()));
-                            return;
-                        }
-                        m_loaded = std::move(*result);
-                        setStatus({});
-                        setPhase(Phase::confirming);
-                    });
+    m_running = QtConcurrent::run([path] {
+                    return readBackup(path);
+                }).then(this, [this](std::expected<LoadedBackup, QString> result) {
+        if (!result) {
+            log::warning(QStringLiteral("could not read backup"), result.error());
+            setPhase(Phase::idle);
+            setStatus(backup_status::readFailed(result.error()));
+            return;
+        }
+        m_loaded = std::move(*result);
+        setStatus({});
+        setPhase(Phase::confirming);
+    });
 }
 
 void BackupSession::cancel()
@@ -121,24 +122,23 @@ void BackupSession::restore()
     setStatus(backup_status::restoring());
     // The backup stays ours until the end; the worker only reads it.
     const LoadedBackup* backup = &*m_loaded;
-    m_running =
-        QtConcurrent::run([this, backup] {
-            return prepareRestore(*backup, m_assets, [this](int done, int total) {
-                postStatus(backup_status::restoringProgress(done, total));
-            });
-        }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
-            if (!prepared) {
-                log::warning(QStringLiteral("restore failed"), prepared.error());
-                setPhase(Phase::confirming);
-                setStatus(backup_status::restoreFailed());
-                return;
-            }
-            applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
-            m_loaded.reset();
-            setStatus({});
-            setPhase(Phase::idle);
-            Q_EMIT restored();
-        });
+    m_running = QtConcurrent::run([this, backup] {
+                    return prepareRestore(*backup, m_assets, [this](int done, int total) {
+                        postStatus(backup_status::restoringProgress(done, total));
+                    });
+                }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
+        if (!prepared) {
+            log::warning(QStringLiteral("restore failed"), prepared.error());
+            setPhase(Phase::confirming);
+            setStatus(backup_status::restoreFailed());
+            return;
+        }
+        applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
+        m_loaded.reset();
+        setStatus({});
+        setPhase(Phase::idle);
+        Q_EMIT restored();
+    });
 }
 
 QString BackupSession::confirmationSummary() const

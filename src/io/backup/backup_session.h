@@ -32,7 +32,10 @@ public:
     ~BackupSession() override;
 
     Phase phase() const { return m_phase; }
-    bool busy() const { return m_phase == Phase::exporting || m_phase == Phase::reading || m_phase == Phase::restoring; }
+    bool busy() const
+    {
+        return m_phase == Phase::exporting || m_phase == Phase::reading || m_phase == Phase::restoring;
+    }
     // The status line; empty hides it.
     const QString& status() const { return m_status; }
 

@@ -10,7 +10,8 @@ QString progressText(const QString& verb, int done, int total)
 {
     if (total <= 0)
         return {};
-    return verb + QStringLiteral(" images ") + QString::number(done) + QLatin1Char('/') + QString::number(total);
+    return verb + QStringLiteral(" images ") + QString::number(done) + QLatin1Char('/') +
+           QString::number(total);
 }
 
 } // namespace
@@ -29,7 +30,8 @@ QString saved(int missingAssets)
 {
     if (missingAssets <= 0)
         return QStringLiteral("Backup saved");
-    return QStringLiteral("Backup saved; ") + QString::number(missingAssets) + QStringLiteral(" images were missing");
+    return QStringLiteral("Backup saved; ") + QString::number(missingAssets) +
+           QStringLiteral(" images were missing");
 }
 
 QString exportFailed()
@@ -73,8 +75,9 @@ QString exportTimeText(const QString& exportedAt, const QLocale& locale)
 QString backupHolds(const LoadedBackup& backup, const QLocale& locale)
 {
     QString text = QStringLiteral("This backup holds ") + QString::number(backup.summary.boards) +
-                   QStringLiteral(" boards, ") + QString::number(backup.summary.cards) + QStringLiteral(" cards and ") +
-                   QString::number(backup.assets.size()) + QStringLiteral(" images");
+                   QStringLiteral(" boards, ") + QString::number(backup.summary.cards) +
+                   QStringLiteral(" cards and ") + QString::number(backup.assets.size()) +
+                   QStringLiteral(" images");
     if (!backup.summary.exportedAt.isEmpty())
         text += QStringLiteral(", exported ") + exportTimeText(backup.summary.exportedAt, locale);
     return text + QLatin1Char('.');
@@ -82,8 +85,8 @@ QString backupHolds(const LoadedBackup& backup, const QLocale& locale)
 
 QString replacesEverything(int boardsOnDevice)
 {
-    return QStringLiteral("Restoring replaces everything on this device: ") + QString::number(boardsOnDevice) +
-           QStringLiteral(" boards and their cards and images.");
+    return QStringLiteral("Restoring replaces everything on this device: ") +
+           QString::number(boardsOnDevice) + QStringLiteral(" boards and their cards and images.");
 }
 
 } // namespace pinora::backup_status
