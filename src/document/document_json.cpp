@@ -702,8 +702,8 @@ public:
 private:
     template <typename T> T wrong(std::string_view name, T fallback)
     {
-        m_report.problems
-            << QStringLiteral("%1: \"%2\" has the wrong type").arg(where(), QLatin1StringView(name.data(), qsizetype(name.size())));
+        m_report.problems << QStringLiteral("%1: \"%2\" has the wrong type")
+                                 .arg(where(), QLatin1StringView(name.data(), qsizetype(name.size())));
         return fallback;
     }
 

@@ -140,7 +140,12 @@ BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, C
             log::error(QStringLiteral("could not read all of the board document"),
                        (m_load.problems + m_load.repairs).join(u"; "));
         if (!copy) {
+            // Without a copy the file must not be replaced: this session's changes stay in memory.
             log::error(QStringLiteral("could not keep a copy of the board document"), copy.error());
+            m_saving = false;
+            m_notice =
+                QStringLiteral("Your boards could not be read completely, and Pinora could not keep a copy "
+                               "of the file. To protect it, changes made now will not be saved.");
         } else if (*copy && m_load.damaged()) {
             m_notice =
                 m_load.outcome == BoardLoad::Outcome::refused
@@ -154,6 +159,8 @@ BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, C
     }
 
     store.replaceState(m_load.state);
+    if (!m_saving)
+        return;
     if (m_load.outcome == BoardLoad::Outcome::migrated)
         writer.setItem(key, std::make_shared<BoardDocument>(store.state()));
     connect(&store, &BoardStore::stateChanged, this, [&writer, key](const State& state, const State&) {

@@ -83,9 +83,12 @@ public:
     const BoardLoad& load() const { return m_load; }
     // The message for the notice banner when the stored board needed a copy kept; given once.
     std::optional<QString> takeNotice() { return std::exchange(m_notice, std::nullopt); }
+    // False when a damaged file could not be copied: then it is never overwritten.
+    bool saving() const { return m_saving; }
 
 private:
     BoardLoad m_load;
+    bool m_saving = true;
     std::optional<QString> m_notice;
 };
 

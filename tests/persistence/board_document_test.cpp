@@ -343,3 +343,34 @@ TEST(BoardDocument, ANewerDocumentIsKeptAsACopyBeforeItIsRewritten)
     start.flush();
     EXPECT_EQ(at(parsed(readFile(folder.board())), "/version"), "6");
 }
+
+TEST(BoardDocument, ADamagedFileThatCannotBeCopiedIsNeverOverwritten)
+{
+    // The real services, except that no copy can be written beside board.json.
+    struct NoCopies : LocalHostServices {
+        using LocalHostServices::LocalHostServices;
+        HostResult<void> writeFile(const QString& path, const QByteArray& bytes,
+                                   BaseDirectory base = BaseDirectory::AppData) override
+        {
+            if (path.startsWith("board.damaged-"))
+                return std::unexpected(QStringLiteral("disk full"));
+            return LocalHostServices::writeFile(path, bytes, base);
+        }
+    };
+    Folder folder;
+    folder.store("{ not json");
+    NoCopies host({{BaseDirectory::AppData, folder.data}, {BaseDirectory::AppLocalData, folder.data}});
+    DataFolderStore data(host);
+    ASSERT_TRUE(data.open());
+    CoalescingWriter writer(data);
+    BoardStore store(initialState(fixedContext()), fixedContext);
+    LogCapture log;
+    BoardPersistence persistence(store, data, writer, &plainTextToNoteHtml);
+    EXPECT_FALSE(persistence.saving());
+    EXPECT_TRUE(persistence.takeNotice());
+    EXPECT_TRUE(log.contains("[pinora] could not keep a copy of the board document"));
+    store.renameBoard(store.state().rootBoardId, QStringLiteral("New"));
+    writer.writePending();
+    data.waitForIdle();
+    EXPECT_EQ(readFile(folder.board()), "{ not json");
+}
