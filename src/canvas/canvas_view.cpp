@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -113,6 +114,9 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setMouseTracking(true);
+
+    // Room for the cards' cached drawings (a screenful at full size is a few megabytes).
+    QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 256 * 1024));
 
     m_overlay = new OverlayLayer;
     m_overlay->setZValue(kOverlayZ);

@@ -20,6 +20,9 @@ constexpr qreal kBadgeInset = 6;
 CardView::CardView(const CardViewContext& context, const NodePtr& node) : m_context(context), m_node(node)
 {
     setPos(node->position.x, node->position.y);
+    // Each card keeps its last drawing at the current zoom: pans, and repaints around a card
+    // that changed, blit pixmaps instead of laying text out again.
+    setCacheMode(DeviceCoordinateCache);
     setFlag(ItemIsFocusable);
     setAcceptHoverEvents(true);
     setCursor(Qt::ArrowCursor);

@@ -144,8 +144,12 @@ const ShadowPixmap& shadowPixmap(Shadow shadow, double radius)
 
 void paintShadow(QPainter& painter, const QRectF& box, double radius, Shadow shadow)
 {
-    const ShadowPixmap& sp = shadowPixmap(shadow, radius);
     const double reach = shadowReach(shadow);
+    // Far zoomed out a shadow is less than a pixel wide: skip the nine blits.
+    const QTransform& t = painter.worldTransform();
+    if (reach * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()) < 1)
+        return;
+    const ShadowPixmap& sp = shadowPixmap(shadow, radius);
     const QRectF target = box.adjusted(-reach, -reach, reach, reach);
     const int m = sp.margin;
     const QMargins margins(m, m, m, m);

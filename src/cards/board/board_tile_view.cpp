@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/theme.h"
+#include "cards/note/rich_text_layout.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/toolbar_kit.h"
 #include "document/board_store.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+
+#include <cmath>
 
 namespace pinora {
 
@@ -398,6 +401,16 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
     // Name and count, pinned to the bottom.
     const double countTop = size.height() - kPad - 18;
     const double nameTop = countTop - 20;
+    const QTransform& t = p.worldTransform();
+    const double scale = std::sqrt(t.m11() * t.m11() + t.m12() * t.m12());
+    if (14 * scale < RichTextLayout::kGreekingPixels) {
+        // Too small to read: the two lines as faint bars, as notes draw theirs.
+        p.setPen(Qt::NoPen);
+        p.fillRect(QRectF(kPad, nameTop + 6, m_name.size().width(), 8), theme::withAlpha(theme::ink, 0.35));
+        p.fillRect(QRectF(kPad, countTop + 5, m_countLine.size().width(), 6), theme::withAlpha(theme::inkMuted, 0.35));
+        p.restore();
+        return;
+    }
     if (!renaming()) {
         p.setPen(m_board ? theme::ink : theme::inkFaint);
         p.drawStaticText(QPointF(kPad, nameTop), m_name);

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 
 namespace pinora {
 
@@ -40,7 +41,10 @@ void NoteView::relayout()
     style.placeholder = QStringLiteral("Type something…");
     style.placeholderColour = (d && d->background) ? theme::withAlpha(style.colour, 0.4) : theme::inkFaint;
     m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
-    const QSizeF size(width, m_text.size().height() + 2 * kPadY);
+    // A size the canvas measured for these very contents stands until the text is drawn.
+    const auto& measured = node()->measured;
+    const bool known = !m_text.laidOut() && measured && measured->width == width && m_size.isEmpty();
+    const QSizeF size = known ? QSizeF(width, measured->height) : QSizeF(width, m_text.size().height() + 2 * kPadY);
     if (size != m_size) {
         m_size = size;
         layoutChanged();
@@ -63,6 +67,15 @@ void NoteView::paintCard(QPainter& p, const QStyleOptionGraphicsItem* option)
     const auto* d = node()->dataAs<TextData>();
     const QRectF box(QPointF(0, 0), m_size);
     m_shell.paint(p, box, shellFill(d ? d->background : std::nullopt));
+    if (!m_text.laidOut()) {
+        // The size came from the measured one; check it once the text is laid out.
+        const double height = m_text.size().height() + 2 * kPadY;
+        if (height != m_size.height())
+            QTimer::singleShot(0, this, [this, height] {
+                m_size.setHeight(height);
+                layoutChanged();
+            });
+    }
     m_text.draw(p, QPointF(kPadX, kPadY), option->exposedRect);
 }
 

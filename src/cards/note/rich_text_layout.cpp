@@ -9,28 +9,81 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
+
+#include <cmath>
 
 namespace pinora {
 
-RichTextLayout::RichTextLayout() : m_doc(std::make_unique<QTextDocument>()) {}
+RichTextLayout::RichTextLayout() = default;
 RichTextLayout::~RichTextLayout() = default;
 
 bool RichTextLayout::update(const QString& html, const Style& style, double width)
 {
     if (m_built && html == m_html && style == m_style && width == m_width)
         return false;
-    const bool contentChanged = !m_built || html != m_html || !(style == m_style);
+    m_contentDirty = m_contentDirty || !m_built || html != m_html || !(style == m_style);
     m_html = html;
     m_style = style;
     m_width = width;
     m_built = true;
-    if (contentChanged) {
-        rebuild();
-    }
-    m_doc->setTextWidth(std::max(1.0, width));
-    m_size = m_doc->documentLayout()->documentSize();
+    m_dirty = true;
     return true;
+}
+
+void RichTextLayout::ensure() const
+{
+    if (!m_dirty)
+        return;
+    auto* self = const_cast<RichTextLayout*>(this);
+    if (m_contentDirty)
+        self->rebuild();
+    self->m_contentDirty = false;
+    self->m_doc->setTextWidth(std::max(1.0, m_width));
+    self->m_size = m_doc->documentLayout()->documentSize();
+    self->collectLines();
+    self->m_dirty = false;
+}
+
+QSizeF RichTextLayout::size() const
+{
+    ensure();
+    return m_size;
+}
+
+bool RichTextLayout::isEmpty() const
+{
+    ensure();
+    return m_empty;
+}
+
+QTextDocument* RichTextLayout::document() const
+{
+    ensure();
+    return m_doc.get();
+}
+
+void RichTextLayout::collectLines()
+{
+    m_lines.clear();
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        const QPointF origin = layout->position();
+        const QColor colour = m_empty ? m_style.placeholderColour : m_style.colour;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            QRectF r = line.naturalTextRect().translated(origin);
+            if (r.width() <= 0)
+                continue;
+            // A bar half as high as the line, where the x-height sits.
+            r.setTop(r.top() + r.height() * 0.3);
+            r.setHeight(line.height() * 0.4);
+            m_lines.push_back({r, colour});
+        }
+    }
 }
 
 void RichTextLayout::rebuild()
@@ -123,8 +176,21 @@ void RichTextLayout::rebuild()
 
 void RichTextLayout::draw(QPainter& painter, const QPointF& topLeft, const QRectF& clip) const
 {
+    ensure();
+    const QTransform& t = painter.worldTransform();
+    const double scale = std::sqrt(t.m11() * t.m11() + t.m12() * t.m12());
     painter.save();
     painter.translate(topLeft);
+    if (m_style.fontSize * scale < kGreekingPixels) {
+        painter.setPen(Qt::NoPen);
+        for (const Line& line : m_lines) {
+            QColor c = line.colour;
+            c.setAlphaF(c.alphaF() * 0.35f);
+            painter.fillRect(line.rect, c);
+        }
+        painter.restore();
+        return;
+    }
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, m_style.colour);
     if (!clip.isNull())

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QTextDocument;
@@ -31,15 +32,23 @@ public:
     RichTextLayout();
     ~RichTextLayout();
 
-    // Lays out again only when something changed; true when it did.
+    // Takes new inputs; true when they differ from the last ones. The layout itself is made
+    // when it is first needed (size(), draw()), so a board opens without laying out text that a
+    // known size already describes.
     bool update(const QString& html, const Style& style, double width);
-    QSizeF size() const { return m_size; }
-    bool isEmpty() const { return m_empty; }
+    bool laidOut() const { return !m_dirty; }
+    QSizeF size() const;
+    bool isEmpty() const;
+    // Below this on-screen text size, lines are drawn as faint bars instead of glyphs: nothing
+    // is legible there, and a zoomed-out board of thousands of cards stays fast.
+    static constexpr double kGreekingPixels = 4.5;
     void draw(QPainter& painter, const QPointF& topLeft, const QRectF& clip = {}) const;
-    QTextDocument* document() const { return m_doc.get(); }
+    QTextDocument* document() const;
 
 private:
+    void ensure() const;
     void rebuild();
+    void collectLines();
 
     std::unique_ptr<QTextDocument> m_doc;
     QString m_html;
@@ -48,6 +57,13 @@ private:
     QSizeF m_size;
     bool m_empty = true;
     bool m_built = false;
+    bool m_dirty = true;
+    bool m_contentDirty = true;
+    struct Line {
+        QRectF rect;
+        QColor colour;
+    };
+    std::vector<Line> m_lines; // for greeked drawing
 };
 
 } // namespace pinora

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,8 +64,17 @@ void TitleView::relayout()
     style.placeholder = QStringLiteral("Title");
     style.placeholderColour = theme::withAlpha(style.colour, 0.4);
     m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
-    m_block = QSizeF(width, std::max(minHeight, m_text.size().height() + 2 * kPadY));
-    const QSizeF size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
+    // A size the canvas measured stands until the text is first drawn (see NoteView).
+    const auto& measured = node()->measured;
+    QSizeF size;
+    if (!m_text.laidOut() && m_size.isEmpty() && measured &&
+        (turned ? measured->height == width : measured->width == width)) {
+        size = QSizeF(measured->width, measured->height);
+        m_block = turned ? QSizeF(size.height(), size.width()) : size;
+    } else {
+        m_block = QSizeF(width, std::max(minHeight, m_text.size().height() + 2 * kPadY));
+        size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
+    }
     updateHandles();
     if (size != m_size) {
         m_size = size;
@@ -77,13 +87,14 @@ void TitleView::updateHandles()
 {
     ResizeHandles::Options o;
     o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
-    const double textFloor = m_text.size().height() + 2 * kPadY;
+    // A step may not squeeze the block below its text plus the vertical margins.
+    auto textFloor = [this] { return m_text.size().height() + 2 * kPadY; };
     if (rotation() == 0) {
         o.minWidth = kMinLength;
-        o.veto = [this, textFloor](const QRectF& box) { return box.height() >= textFloor || box.height() >= m_size.height(); };
+        o.veto = [this, textFloor](const QRectF& box) { return box.height() >= textFloor() || box.height() >= m_size.height(); };
     } else {
         o.minHeight = kMinLength;
-        o.veto = [this, textFloor](const QRectF& box) { return box.width() >= textFloor || box.width() >= m_size.width(); };
+        o.veto = [this, textFloor](const QRectF& box) { return box.width() >= textFloor() || box.width() >= m_size.width(); };
     }
     m_handles->setOptions(std::move(o));
 }
@@ -129,6 +140,16 @@ void TitleView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
         p.setPen(QPen(theme::withAlpha(theme::accent, 0.6), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(block.adjusted(-1, -1, 1, 1), kRadius + 1, kRadius + 1);
+    }
+    if (!m_text.laidOut()) {
+        // The size came from the measured one; lay out for real once drawn.
+        QTimer::singleShot(0, this, [this] {
+            const QSizeF before = m_size;
+            m_size = QSizeF();
+            relayout();
+            if (m_size != before)
+                layoutChanged();
+        });
     }
     const double top = (m_block.height() - m_text.size().height()) / 2;
     m_text.draw(p, QPointF(kPadX, top));
