@@ -40,9 +40,17 @@ HostResult<QStringList> AssetSweep::runNow()
     return removed;
 }
 
+void AssetSweep::suspend() { ++m_suspended; }
+
+void AssetSweep::resume()
+{
+    if (m_suspended > 0 && --m_suspended == 0 && std::exchange(m_again, false))
+        schedule();
+}
+
 void AssetSweep::start()
 {
-    if (m_running) {
+    if (m_running || m_suspended > 0) {
         m_again = true;
         return;
     }
@@ -56,7 +64,7 @@ void AssetSweep::start()
             log::warning(QStringLiteral("asset sweep failed"), removed.error());
         else
             Q_EMIT swept(*removed);
-        if (std::exchange(m_again, false))
+        if (m_suspended == 0 && std::exchange(m_again, false))
             schedule();
     });
     watcher->setFuture(QtConcurrent::run(&AssetSweep::sweep, std::ref(m_assets), m_references()));

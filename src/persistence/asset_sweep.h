@@ -28,6 +28,12 @@ public:
     int remainingMs() const { return m_timer.remainingTime(); }
     bool isRunning() const { return m_running; }
 
+    // Holds runs off while something stores assets the document does not refer to yet for
+    // longer than the recent-put window (a restore); a run due meanwhile happens on resume.
+    void suspend();
+    void resume();
+    bool isSuspended() const { return m_suspended > 0; }
+
     // One run, blocking (listing and deletion included). Returns the ids removed.
     HostResult<QStringList> runNow();
 
@@ -44,6 +50,7 @@ private:
     QTimer m_timer;
     bool m_running = false;
     bool m_again = false;
+    int m_suspended = 0;
 };
 
 } // namespace pinora

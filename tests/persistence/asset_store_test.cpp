@@ -178,3 +178,19 @@ TEST(AssetSweep, ScheduledRunAndFailure)
     EXPECT_FALSE(sweep.runNow());
     EXPECT_TRUE(log.contains("[pinora] asset sweep failed"));
 }
+
+TEST(AssetSweep, SuspendedRunsWaitForResume)
+{
+    Fixture f;
+    AssetSweep sweep(f.assets, [] { return QSet<QString>(); });
+    QSignalSpy swept(&sweep, &AssetSweep::swept);
+    ASSERT_TRUE(f.assets.putSync("restored", {"x", "image/png"}));
+    f.now += 61s; // a long restore: the asset is no longer recent, nor referenced yet
+    sweep.suspend();
+    sweep.schedule(10);
+    test::spin(150);
+    EXPECT_EQ(swept.count(), 0);
+    EXPECT_TRUE(f.assets.getSync("restored"));
+    sweep.resume();
+    ASSERT_TRUE(test::waitUntil([&] { return swept.count() == 1; }));
+}

@@ -7,7 +7,10 @@
 #include "io/backup/backup_restore.h"
 #include "io/backup/backup_status.h"
 #include "persistence/asset_store.h"
+#include "persistence/asset_sweep.h"
 #include "support/log.h"
+
+#include <QScopeGuard>
 
 #include <QtConcurrent>
 
@@ -120,6 +123,10 @@ void BackupSession::restore()
         return;
     setPhase(Phase::restoring);
     setStatus(backup_status::restoring());
+    // Restored assets wait a while for the document that refers to them; a large restore
+    // can outlast the sweep's grace period, so no sweep runs until it is done.
+    if (m_sweep)
+        m_sweep->suspend();
     // The backup stays ours until the end; the worker only reads it.
     const LoadedBackup* backup = &*m_loaded;
     m_running = QtConcurrent::run([this, backup] {
@@ -127,6 +134,10 @@ void BackupSession::restore()
                         postStatus(backup_status::restoringProgress(done, total));
                     });
                 }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
+        const auto resumeSweep = qScopeGuard([this] {
+            if (m_sweep)
+                m_sweep->resume();
+        });
         if (!prepared) {
             log::warning(QStringLiteral("restore failed"), prepared.error());
             setPhase(Phase::confirming);
