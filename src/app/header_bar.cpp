@@ -284,7 +284,7 @@ void HeaderBar::rebuildChain(const State& state)
         auto* crumb = new QPushButton(m_breadcrumb);
         crumb->setFont(theme::uiFont(13));
         const QFontMetricsF fm(crumb->font());
-        crumb->setText(fm.elidedText(b->name, Qt::ElideRight, 180 - 12));
+        crumb->setText(fm.elidedText(b->name, Qt::ElideRight, 180 - 2 * 6 - 8)); // less the padding
         crumb->setToolTip(b->name);
         crumb->setMaximumWidth(180);
         crumb->setCursor(Qt::PointingHandCursor);

@@ -673,8 +673,9 @@ void CanvasView::drawBackground(QPainter* painter, const QRectF& rect)
     painter->resetTransform();
     QBrush brush(cached);
     const double stretch = cells * spacing / tile;
-    // Dots sit on multiples of the spacing in canvas units.
-    const QPointF origin(v.x - spacing / 2, v.y - spacing / 2);
+    // Dots sit on multiples of the spacing in canvas units, nudged to the middle of a pixel so
+    // that a small dot lands on one pixel instead of smearing over four.
+    const QPointF origin(v.x - spacing / 2 + 0.5, v.y - spacing / 2 + 0.5);
     brush.setTransform(QTransform::fromTranslate(origin.x(), origin.y()).scale(stretch, stretch));
     painter->setRenderHint(QPainter::SmoothPixmapTransform, stretch != 1);
     painter->fillRect(mapFromScene(rect).boundingRect(), brush);

@@ -1,6 +1,7 @@
 #include "canvas/theme.h"
 
 #include "document/palette.h"
+#include "document/settings.h"
 
 #include <QHash>
 #include <QImage>
@@ -243,6 +244,16 @@ void CanvasTheme::setPattern(CanvasPattern pattern)
         return;
     m_pattern = pattern;
     Q_EMIT changed();
+}
+
+void CanvasTheme::followSettings(const SettingsStore& settings)
+{
+    auto apply = [this](const Settings& s) {
+        setCanvasBackground(s.canvasBackground);
+        setPattern(patternFromName(s.canvasPattern));
+    };
+    apply(settings.settings());
+    connect(&settings, &SettingsStore::settingsChanged, this, apply);
 }
 
 CanvasPattern CanvasTheme::patternFromName(const QString& name)

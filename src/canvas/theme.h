@@ -9,6 +9,10 @@
 
 class QPainter;
 
+namespace pinora {
+class SettingsStore;
+}
+
 // The one light theme: every view takes its colours, shadows, radii, type and motion from here.
 namespace pinora::theme {
 
@@ -105,6 +109,8 @@ public:
     void setPattern(CanvasPattern pattern);
     // "dots" or "none"; anything else is dots.
     static CanvasPattern patternFromName(const QString& name);
+    // Takes canvasBackground and canvasPattern from the settings now and whenever they change.
+    void followSettings(const SettingsStore& settings);
 
 Q_SIGNALS:
     void changed();

@@ -2,6 +2,7 @@
 #include "common/test_util.h"
 
 #include "canvas/zoom_control.h"
+#include "document/settings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -229,7 +230,7 @@ TEST(CanvasView, BackgroundFollowsTheThemeAndPattern)
     QImage img = f.canvas->grab().toImage();
     // Dots sit on multiples of the spacing; between dots is the background.
     EXPECT_EQ(img.pixelColor(144, 144).name(), QStringLiteral("#d9d9d9"));
-    EXPECT_EQ(img.pixelColor(143, 143).name(), QStringLiteral("#d9d9d9"));
+    EXPECT_EQ(img.pixelColor(145, 145).name(), QStringLiteral("#d9d9d9"));
     EXPECT_EQ(img.pixelColor(144 + 36, 144 + 36).name(), QStringLiteral("#ffffff"));
 
     f.theme.setPattern(theme::CanvasPattern::None);
@@ -238,6 +239,18 @@ TEST(CanvasView, BackgroundFollowsTheThemeAndPattern)
 
     f.theme.setCanvasBackground(QStringLiteral("not a colour"));
     EXPECT_EQ(f.theme.canvas().name(), QStringLiteral("#ffffff"));
+
+    // The theme follows the settings document at once, without a restart.
+    SettingsStore settings;
+    f.theme.followSettings(settings);
+    EXPECT_EQ(f.theme.canvas().name(), QStringLiteral("#ececec"));
+    EXPECT_EQ(f.theme.pattern(), theme::CanvasPattern::Dots);
+    SettingsPatch patch;
+    patch.canvasBackground = QStringLiteral("#ffffff");
+    patch.canvasPattern = QStringLiteral("none");
+    settings.update(patch);
+    EXPECT_EQ(f.theme.grid().name(), QStringLiteral("#d9d9d9"));
+    EXPECT_EQ(f.theme.pattern(), theme::CanvasPattern::None);
 }
 
 TEST(CanvasView, ToolbarsKeepTheirScreenSizeTenPixelsFromTheCard)
