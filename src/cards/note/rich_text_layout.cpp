@@ -148,26 +148,37 @@ void RichTextLayout::rebuild()
             bf.setLeftMargin(quote * (0.75 * em + 2));
         c.setBlockFormat(bf);
 
-        // Per-fragment type: heading sizes, bold weights, quote opacity.
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            QTextCursor fc(m_doc.get());
-            fc.setPosition(frag.position());
-            fc.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
-            QTextCharFormat cf = frag.charFormat();
-            const bool bold = cf.fontWeight() >= QFont::DemiBold;
+        // Type that differs from the document's default font: heading sizes, bold weights,
+        // quote opacity. Plain runs inherit the default and are left alone.
+        if (heading > 0) {
+            QTextCursor whole(block);
+            whole.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             QTextCharFormat patch;
-            if (heading > 0) {
-                patch.setFontPointSize((heading == 1 ? 1.35 : 1.15) * em * 0.75);
-                patch.setFontWeight(bold ? boldWeight : 600);
-                if (heading == 1)
-                    patch.setFontLetterSpacingType(QFont::AbsoluteSpacing), patch.setFontLetterSpacing(-0.01 * 1.35 * em);
-            } else {
-                patch.setFontWeight(bold ? boldWeight : (note ? 400 : 600));
+            patch.setFontPointSize((heading == 1 ? 1.35 : 1.15) * em * 0.75);
+            patch.setFontWeight(note ? 600 : boldWeight);
+            if (heading == 1) {
+                patch.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                patch.setFontLetterSpacing(-0.01 * 1.35 * em);
             }
             if (quote > 0)
                 patch.setForeground(theme::withAlpha(m_style.colour, 0.85));
-            fc.mergeCharFormat(patch);
+            whole.mergeCharFormat(patch);
+        } else {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                const bool bold = frag.charFormat().fontWeight() >= QFont::DemiBold;
+                if (!bold && quote == 0)
+                    continue;
+                QTextCursor fc(m_doc.get());
+                fc.setPosition(frag.position());
+                fc.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+                QTextCharFormat patch;
+                if (bold)
+                    patch.setFontWeight(boldWeight);
+                if (quote > 0)
+                    patch.setForeground(theme::withAlpha(m_style.colour, 0.85));
+                fc.mergeCharFormat(patch);
+            }
         }
         afterHeading = heading > 0;
         first = false;
