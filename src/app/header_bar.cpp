@@ -349,6 +349,9 @@ void HeaderBar::paintEvent(QPaintEvent*)
     // The canvas colour at 85% over the canvas, and a line along the bottom.
     p.fillRect(rect(), theme::withAlpha(m_theme.canvas(), 0.85));
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::line);
+    // The zoom group rests on the card shadow, which reaches outside its own widget.
+    p.setRenderHint(QPainter::Antialiasing);
+    theme::paintShadow(p, QRectF(m_zoom->geometry()), theme::radius::card, theme::Shadow::Card);
 }
 
 } // namespace pinora

@@ -209,3 +209,17 @@ TEST(BoardTile, ColourToolbarStaysTheSameSizeAtAnyZoom)
     tile->toggleColourToolbar();
     EXPECT_FALSE(bar->isVisible());
 }
+
+TEST(CardDecorations, LockedCardsShowTheBadge)
+{
+    CardsFixture f;
+    const QString id = f.add(NodeType::board, {100, 100});
+    const QPoint badge = f.at({100 + 220 - 6 - 8, 100 + 6 + 8}); // the badge's centre
+    QImage img = f.canvas->grab().toImage();
+    const QColor before = img.pixelColor(badge);
+    f.store.setNodesLocked(f.home, {id}, true);
+    img = f.canvas->grab().toImage();
+    // The padlock's body in muted ink at the centre, the white square around it.
+    EXPECT_NE(img.pixelColor(badge), before);
+    EXPECT_EQ(img.pixelColor(badge + QPoint(-6, 0)).name(), QStringLiteral("#ffffff"));
+}
