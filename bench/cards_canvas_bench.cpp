@@ -123,7 +123,7 @@ void BM_FrameOf100Of10000Cards(benchmark::State& state)
 }
 BENCHMARK(BM_FrameOf100Of10000Cards)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_Open2000CardBoard(benchmark::State& state)
+void BM_Open2000CardBoardAgain(benchmark::State& state)
 {
     State s = gridDocument(2000, 50, {256, 205});
     const QString home = s.rootBoardId;
@@ -134,6 +134,10 @@ void BM_Open2000CardBoard(benchmark::State& state)
     s.boards = s.boards.set(empty->id, empty);
     s.currentBoardId = empty->id;
     Canvas c(s);
+    // A visit first, so the cards carry their measured sizes as they do on a later visit.
+    c.store.switchBoard(home);
+    QApplication::processEvents();
+    c.store.switchBoard(empty->id);
     for (auto _ : state) {
         c.store.switchBoard(home); // builds 2,000 card views
         state.PauseTiming();
@@ -141,7 +145,7 @@ void BM_Open2000CardBoard(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Open2000CardBoard)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Open2000CardBoardAgain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The same, but every time as on the first visit after start: no card has a measured size yet,
 // so every note and title lays its text out while the board opens.

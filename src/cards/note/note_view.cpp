@@ -13,11 +13,9 @@ namespace pinora {
 NoteView::NoteView(const CardViewContext& context, const NodePtr& node) : CardView(context, node), m_shell(this, this)
 {
     setCursor(Qt::IBeamCursor);
-    ResizeHandles::Options options;
-    options.sides = ResizeHandles::Left | ResizeHandles::Right;
-    options.minWidth = kMinWidth;
-    m_handles = new ResizeHandles(this, options);
     relayout();
+    if (node->selected)
+        ensureHandles();
     m_shell.setSelected(node->selected);
     m_shell.finishTransition();
 }
@@ -28,6 +26,18 @@ QColor NoteView::inkColour() const
     if (d && d->background)
         return QColor(contrastInk(*d->background));
     return theme::ink;
+}
+
+ResizeHandles* NoteView::ensureHandles()
+{
+    // Made on first selection: most cards of a large board are never resized.
+    if (!m_handles) {
+        ResizeHandles::Options options;
+        options.sides = ResizeHandles::Left | ResizeHandles::Right;
+        options.minWidth = kMinWidth;
+        m_handles = new ResizeHandles(this, options);
+    }
+    return m_handles;
 }
 
 void NoteView::relayout()
@@ -58,7 +68,7 @@ void NoteView::nodeChanged(const NodePtr& previous)
         relayout();
     if (previous->selected != node()->selected) {
         m_shell.setSelected(node()->selected);
-        m_handles->follow();
+        ensureHandles()->follow();
     }
 }
 

@@ -23,6 +23,7 @@ public:
     QSizeF cardSize() const override { return m_size; }
     const RichTextLayout& text() const { return m_text; }
     const CardShell& shell() const { return m_shell; }
+    // The width handles (made when the note is first selected).
     ResizeHandles* handles() const { return m_handles; }
     QColor inkColour() const;
 
@@ -39,7 +40,9 @@ private:
     CardShell m_shell;
     RichTextLayout m_text;
     QSizeF m_size;
-    ResizeHandles* m_handles;
+    ResizeHandles* ensureHandles();
+
+    ResizeHandles* m_handles = nullptr;
 };
 
 } // namespace pinora

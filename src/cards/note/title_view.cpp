@@ -28,8 +28,9 @@ Qt::Alignment alignmentOf(const QString& align)
 TitleView::TitleView(const CardViewContext& context, const NodePtr& node) : CardView(context, node)
 {
     setCursor(Qt::IBeamCursor);
-    m_handles = new ResizeHandles(this, {});
     relayout();
+    if (node->selected)
+        updateHandles();
 }
 
 double TitleView::rotation() const
@@ -85,6 +86,11 @@ void TitleView::relayout()
 
 void TitleView::updateHandles()
 {
+    // Made on first selection, then kept in step with the rotation.
+    if (!m_handles && !node()->selected)
+        return;
+    if (!m_handles)
+        m_handles = new ResizeHandles(this, {});
     ResizeHandles::Options o;
     o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
     // A step may not squeeze the block below its text plus the vertical margins.
@@ -104,7 +110,9 @@ void TitleView::nodeChanged(const NodePtr& previous)
     if (previous->data != node()->data || previous->width != node()->width || previous->height != node()->height)
         relayout();
     if (previous->selected != node()->selected) {
-        m_handles->follow();
+        updateHandles();
+        if (m_handles)
+            m_handles->follow();
         update();
     }
 }

@@ -42,7 +42,7 @@ private:
     QSizeF m_block;
     QSizeF m_size;
     bool m_hover = false;
-    ResizeHandles* m_handles;
+    ResizeHandles* m_handles = nullptr;
 };
 
 } // namespace pinora
