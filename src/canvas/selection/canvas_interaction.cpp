@@ -1,0 +1,185 @@
+#include "canvas/selection/canvas_interaction.h"
+
+#include "canvas/canvas_view.h"
+#include "document/board_store.h"
+#include "document/selectors.h"
+
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace pinora {
+
+CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
+    : QObject(&canvas), m_store(store), m_canvas(canvas), m_scene(canvas.scene()), m_guideItem(new SnapGuideItem(m_guides, canvas.overlayLayer())),
+      m_drag(store, canvas, m_guides), m_rectangle(store, canvas)
+{
+    canvas.viewport()->installEventFilter(this);
+    canvas.installEventFilter(this);
+}
+
+CanvasInteraction::~CanvasInteraction()
+{
+    // The guide item lives in the canvas's scene, which goes first when the canvas goes.
+    if (m_scene)
+        delete m_guideItem;
+}
+
+bool CanvasInteraction::editingText() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(m_canvas.scene()->focusItem()))
+        focus = proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+}
+
+QStringList CanvasInteraction::selectedIds() const
+{
+    QStringList ids;
+    for (const NodePtr& n : nodesOf(m_store.state(), m_canvas.boardId()))
+        if (n->selected)
+            ids << n->id;
+    return ids;
+}
+
+bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (watched == m_canvas.viewport())
+            return pointerEvent(event);
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (watched == &m_canvas)
+            return keyEvent(static_cast<QKeyEvent*>(event));
+        break;
+    case QEvent::FocusOut:
+        if (watched == &m_canvas)
+            m_spaceHeld = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CanvasInteraction::pointerEvent(QEvent* event)
+{
+    auto* e = static_cast<QMouseEvent*>(event);
+    const QPointF pos = e->position();
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_press = Press::None;
+        if (e->button() != Qt::LeftButton || m_spaceHeld || m_canvas.drawingMode())
+            return false;
+        const QPoint p = pos.toPoint();
+        // What the card or its own controls take is theirs.
+        QGraphicsItem* top = m_canvas.itemAt(p);
+        const bool ownItem = top && top != m_canvas.overlayLayer() && top->parentItem() != m_canvas.overlayLayer() &&
+                             !dynamic_cast<CardView*>(top) && (top->acceptedMouseButtons() & Qt::LeftButton);
+        CardView* card = m_canvas.cardAt(p);
+        if (ownItem || (card && card->wantsPointerAt(card->mapFromScene(m_canvas.mapToScene(p)))))
+            return false;
+        m_pressPos = pos;
+        if (card) {
+            m_press = Press::Card;
+            m_pressCard = card->nodeId();
+        } else {
+            m_press = Press::Pane;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        if (m_press == Press::Card) {
+            if (!m_drag.active()) {
+                if ((pos - m_pressPos).manhattanLength() <= kDragSlop)
+                    return false;
+                const auto found = findNode(m_store.state(), m_canvas.boardId(), m_pressCard);
+                if (!found || !found->node->draggable) {
+                    m_press = Press::None;
+                    return false;
+                }
+                // Dragging an unselected card selects it first; a selected one brings the rest.
+                QStringList ids;
+                if (!found->node->selected) {
+                    m_store.selectNodes(m_canvas.boardId(), {m_pressCard});
+                    ids = {m_pressCard};
+                } else {
+                    for (const NodePtr& n : nodesOf(m_store.state(), m_canvas.boardId()))
+                        if (n->selected && n->draggable)
+                            ids << n->id;
+                }
+                m_canvas.viewport()->setCursor(Qt::ClosedHandCursor);
+                m_drag.start(ids, m_pressPos, e->modifiers());
+            }
+            m_drag.move(pos, e->modifiers());
+        } else if (m_press == Press::Pane) {
+            if (!m_rectangle.active()) {
+                if ((pos - m_pressPos).manhattanLength() <= CanvasView::kClickSlop)
+                    return false;
+                m_rectangle.start(m_pressPos);
+            }
+            m_rectangle.move(pos);
+        }
+        return false;
+    }
+    // Release.
+    if (e->button() != Qt::LeftButton)
+        return false;
+    const Press press = m_press;
+    m_press = Press::None;
+    if (press == Press::Card && m_drag.active()) {
+        m_drag.stop(pos);
+        m_canvas.viewport()->unsetCursor();
+    } else if (press == Press::Pane && m_rectangle.active()) {
+        m_rectangle.finish(pos);
+    }
+    return false;
+}
+
+bool CanvasInteraction::keyEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Space && !e->isAutoRepeat())
+        m_spaceHeld = e->type() == QEvent::KeyPress;
+    if (m_drag.active()) {
+        // Platforms differ in whether a modifier key's own event counts it as held: the key
+        // itself says which.
+        Qt::KeyboardModifiers modifiers = e->modifiers();
+        const bool down = e->type() == QEvent::KeyPress;
+        if (e->key() == Qt::Key_Control)
+            modifiers.setFlag(Qt::ControlModifier, down);
+        if (e->key() == Qt::Key_Meta)
+            modifiers.setFlag(Qt::MetaModifier, down);
+        m_drag.modifiersChanged(modifiers);
+    }
+    if (e->type() != QEvent::KeyPress || editingText())
+        return false;
+    const int key = e->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    const QStringList ids = selectedIds();
+    if (ids.isEmpty())
+        return false;
+    // Each press is one undo step for all the selected cards; these moves do not snap.
+    const double step = e->modifiers() & Qt::ShiftModifier ? kArrowStepShift : kArrowStep;
+    const double dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+    const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+    m_store.beginGesture();
+    for (const QString& id : ids)
+        if (const auto found = findNode(m_store.state(), m_canvas.boardId(), id))
+            m_store.updateNodePosition(m_canvas.boardId(), id,
+                                       {found->node->position.x + dx, found->node->position.y + dy});
+    m_store.endGesture();
+    return true;
+}
+
+} // namespace pinora
