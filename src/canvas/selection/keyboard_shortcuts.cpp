@@ -1,0 +1,195 @@
+#include "canvas/selection/keyboard_shortcuts.h"
+
+#include "canvas/selection/style_clipboard.h"
+#include "document/board_store.h"
+#include "document/selectors.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace pinora {
+
+namespace {
+
+bool editableWidget(QWidget* w)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
+}
+
+bool insideMenu(QWidget* w)
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<QMenu*>(w))
+            return true;
+    return false;
+}
+
+// The card inside a column that the selection is, if it is one: its column's board and id.
+std::optional<Selection> columnSelection(const State& s)
+{
+    const auto sel = currentSelection(s);
+    if (!sel || sel->boardId == s.currentBoardId)
+        return std::nullopt;
+    return sel;
+}
+
+} // namespace
+
+bool isEditableText(QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (editableWidget(widget))
+        return true;
+    // Inside a canvas (the view or its viewport) the field being edited is an item of its scene.
+    auto* view = qobject_cast<QGraphicsView*>(widget);
+    if (!view)
+        view = qobject_cast<QGraphicsView*>(widget->parentWidget());
+    QGraphicsItem* focus = view && view->scene() ? view->scene()->focusItem() : nullptr;
+    if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(focus); proxy && proxy->widget()) {
+        QWidget* inner = proxy->widget()->focusWidget() ? proxy->widget()->focusWidget() : proxy->widget();
+        return editableWidget(inner);
+    }
+    if (auto* text = dynamic_cast<QGraphicsTextItem*>(focus))
+        return text->textInteractionFlags() & Qt::TextEditable;
+    return false;
+}
+
+KeyboardShortcuts::KeyboardShortcuts(BoardStore& store, StyleClipboard& styles, QWidget* window)
+    : QObject(window), m_store(store), m_styles(styles), m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+KeyboardShortcuts::~KeyboardShortcuts() { qApp->removeEventFilter(this); }
+
+bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // A press nobody took travels up the parents; it is looked at once, for the widget it was
+    // aimed at.
+    const bool travelling = event == m_lastSeen && m_lastTarget && target == m_lastTarget->parentWidget();
+    m_lastSeen = event;
+    m_lastTarget = target;
+    if (travelling || !m_window || (target != m_window && !m_window->isAncestorOf(target)))
+        return false;
+    return handleKey(static_cast<QKeyEvent*>(event), target);
+}
+
+bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
+{
+    if (isEditableText(target) || insideMenu(target))
+        return false;
+    const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
+    const bool cmd = m & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool alt = m & Qt::AltModifier;
+    const bool shift = m & Qt::ShiftModifier;
+    const int key = e->key();
+    const State& s = m_store.state();
+
+    if (cmd && !alt && key == Qt::Key_Z) {
+        shift ? m_store.redo() : m_store.undo();
+        return true;
+    }
+    if (cmd && !alt && !shift && key == Qt::Key_Y) {
+        m_store.redo();
+        return true;
+    }
+    if (cmd && alt && !shift && key == Qt::Key_C) {
+        const auto sel = currentSelection(s);
+        if (!sel || sel->ids.size() != 1)
+            return false;
+        auto style = m_store.cardStyleOf(sel->boardId, sel->ids.first());
+        if (!style)
+            return false;
+        m_styles.set(std::move(*style));
+        return true;
+    }
+    if (cmd && alt && !shift && key == Qt::Key_V) {
+        const auto sel = currentSelection(s);
+        const auto& style = m_styles.style();
+        if (!sel || !style)
+            return false;
+        bool matches = false;
+        for (const QString& id : sel->ids)
+            if (const auto found = findNode(s, sel->boardId, id); found && found->node->type == style->kind)
+                matches = true;
+        if (!matches)
+            return false;
+        m_store.applyCardStyle(sel->boardId, sel->ids, *style);
+        return true;
+    }
+    if (cmd && !alt && !shift && key == Qt::Key_D) {
+        const auto sel = currentSelection(s);
+        if (!sel)
+            return false;
+        m_store.duplicateNodes(sel->boardId, sel->ids);
+        return true;
+    }
+    if (cmd && !alt && !shift && key == Qt::Key_A) {
+        QStringList all;
+        for (const NodePtr& n : nodesOf(s, s.currentBoardId))
+            all << n->id;
+        m_store.selectNodes(s.currentBoardId, all);
+        return true;
+    }
+    if (!cmd && !alt && shift && key == Qt::Key_H) {
+        const auto sel = currentSelection(s);
+        if (!sel)
+            return false;
+        QStringList images;
+        bool anyShown = false;
+        for (const QString& id : sel->ids)
+            if (const auto found = findNode(s, sel->boardId, id))
+                if (const auto* image = found->node->dataAs<ImageData>(); image && image->assetId) {
+                    images << id;
+                    anyShown |= !image->hidden;
+                }
+        if (images.isEmpty())
+            return false;
+        m_store.setImagesHidden(sel->boardId, images, anyShown);
+        return true;
+    }
+    if (!cmd && !alt && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        const auto sel = currentSelection(s);
+        if (!sel || sel->ids.size() != 1)
+            return false;
+        m_store.requestFocus(sel->ids.first());
+        return true;
+    }
+    if (!cmd && !alt && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
+        const auto sel = columnSelection(s);
+        if (!sel)
+            return false;
+        m_store.deleteNodes(sel->boardId, sel->ids);
+        return true;
+    }
+    if (!cmd && !alt && key == Qt::Key_Escape) {
+        // Escape keeps its default: whatever else listens for it still hears it.
+        if (const auto sel = columnSelection(s))
+            m_store.selectChild(sel->boardId, std::nullopt);
+        return false;
+    }
+    return false;
+}
+
+} // namespace pinora
