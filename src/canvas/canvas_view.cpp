@@ -128,6 +128,9 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
     m_measureTimer.setSingleShot(true);
     m_measureTimer.setInterval(0);
     connect(&m_measureTimer, &QTimer::timeout, this, &CanvasView::reportMeasured);
+    m_layoutTimer.setSingleShot(true);
+    m_layoutTimer.setInterval(0);
+    connect(&m_layoutTimer, &QTimer::timeout, this, &CanvasView::completeLayouts);
     m_revealFrame.setSingleShot(true);
     m_revealFrame.setInterval(16);
     connect(&m_revealFrame, &QTimer::timeout, this, [this] {
@@ -410,7 +413,9 @@ void CanvasView::restack(CardView* view, size_t index)
 
 void CanvasView::syncCards(const NodeList& list)
 {
-    const CardViewContext context{&m_store, this, m_boardId};
+    CardViewContext context{&m_store, this, m_boardId};
+    // Cards well away from the view may put off their text layout (see completeLayouts).
+    const QRectF near = mapToScene(QAbstractScrollArea::viewport()->rect()).boundingRect().adjusted(-600, -600, 600, 600);
     QHash<QString, CardView*> kept;
     kept.reserve(qsizetype(list.size()));
     int selected = 0;
@@ -420,6 +425,8 @@ void CanvasView::syncCards(const NodeList& list)
         for (const NodePtr& node : chunk) {
             CardView* view = m_items.take(node->id);
             if (!view) {
+                const Size size = node->measured.value_or(Size{node->width.value_or(260), node->height.value_or(120)});
+                context.offScreen = !near.intersects(QRectF(node->position.x, node->position.y, size.width, size.height));
                 view = m_registry.create(context, node);
                 if (view) {
                     m_scene->addItem(view);
@@ -454,6 +461,23 @@ void CanvasView::syncCards(const NodeList& list)
         placeToolbars();
     updateHint();
     scheduleMeasured();
+    m_layoutTimer.start();
+}
+
+void CanvasView::completeLayouts()
+{
+    // Lays out the cards that put it off, a slice per event-loop turn, so the board shows at
+    // once and the sizes are all known shortly after.
+    int budget = 64;
+    for (CardView* v : std::as_const(m_items)) {
+        if (v->sizeKnown())
+            continue;
+        if (budget-- == 0) {
+            m_layoutTimer.start();
+            return;
+        }
+        v->completeLayout();
+    }
 }
 
 void CanvasView::scheduleMeasured()
@@ -467,6 +491,8 @@ void CanvasView::reportMeasured()
     // all cards, as other parts (reveal, moves, grouping) read the card box from there.
     std::vector<NodeChange> changes;
     for (CardView* v : std::as_const(m_items)) {
+        if (!v->sizeKnown())
+            continue;
         const QSizeF laid = v->cardSize();
         const Size size{laid.width(), laid.height()};
         if (v->node()->measured != size)

@@ -177,6 +177,7 @@ private:
     void restack(CardView* view, size_t index);
     void reportMeasured();
     void scheduleMeasured();
+    void completeLayouts();
     void applyViewport(const Viewport& viewport);
     void viewportMoved();
     void startMove();
@@ -221,6 +222,7 @@ private:
 
     QTimer m_wheelRest;
     QTimer m_measureTimer;
+    QTimer m_layoutTimer;
     QVariantAnimation* m_animation = nullptr;
     QMetaObject::Connection m_animationStep;
     int m_revealTimer = 0;

@@ -16,6 +16,9 @@ struct CardViewContext {
     BoardStore* store = nullptr;
     CanvasView* canvas = nullptr;
     QString boardId;
+    // The card is far from the view as the board opens: a view may put off laying out its
+    // content (showing an estimated size, sizeKnown() false) until completeLayout().
+    bool offScreen = false;
 };
 
 // The base of every card view on the canvas: one QGraphicsObject per node, placed at the
@@ -41,6 +44,11 @@ public:
     // The card's laid-out size (own width and height where the kind uses them, otherwise what
     // the content needs).
     virtual QSizeF cardSize() const = 0;
+
+    // False while the size is an estimate of a put-off layout; the canvas then completes it in
+    // idle time and reports only known sizes to the store.
+    virtual bool sizeKnown() const { return true; }
+    virtual void completeLayout() {}
 
     // The board a drop onto this card would move cards into (a board tile's board); empty for
     // every other card. This is the canvas's "data-drop-board-id" marker.

@@ -223,3 +223,19 @@ TEST(CardDecorations, LockedCardsShowTheBadge)
     EXPECT_NE(img.pixelColor(badge), before);
     EXPECT_EQ(img.pixelColor(badge + QPoint(-6, 0)).name(), QStringLiteral("#ffffff"));
 }
+
+TEST(NoteView, FarAwayNotesLayOutInIdleTimeAndOnlyKnownSizesAreReported)
+{
+    CardsFixture f;
+    const QString html = QStringLiteral("<p>one</p><p>two</p><p>three</p><p>four</p>");
+    const QString near = f.add(NodeType::text, {0, 0}, withHtml(html));
+    const QString far = f.add(NodeType::text, {20000, 20000}, withHtml(html));
+    auto* a = static_cast<NoteView*>(f.canvas->cardView(near));
+    auto* b = static_cast<NoteView*>(f.canvas->cardView(far));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->sizeKnown());
+    // The far note may start from an estimate; the canvas completes it and then reports it.
+    ASSERT_TRUE(waitUntil([&] { return b->sizeKnown() && f.node(far)->measured.has_value(); }, 2000));
+    EXPECT_DOUBLE_EQ(b->cardSize().height(), a->cardSize().height());
+    EXPECT_DOUBLE_EQ(f.node(far)->measured->height, a->cardSize().height());
+}

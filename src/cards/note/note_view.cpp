@@ -28,6 +28,16 @@ QColor NoteView::inkColour() const
     return theme::ink;
 }
 
+void NoteView::completeLayout()
+{
+    const double height = m_text.size().height() + 2 * kPadY;
+    m_estimated = false;
+    if (height != m_size.height()) {
+        m_size.setHeight(height);
+        layoutChanged();
+    }
+}
+
 ResizeHandles* NoteView::ensureHandles()
 {
     // Made on first selection: most cards of a large board are never resized.
@@ -53,8 +63,18 @@ void NoteView::relayout()
     m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
     // A size the canvas measured for these very contents stands until the text is drawn.
     const auto& measured = node()->measured;
-    const bool known = !m_text.laidOut() && measured && measured->width == width && m_size.isEmpty();
-    const QSizeF size = known ? QSizeF(width, measured->height) : QSizeF(width, m_text.size().height() + 2 * kPadY);
+    const bool first = !m_text.laidOut() && m_size.isEmpty();
+    QSizeF size;
+    if (first && measured && measured->width == width) {
+        size = QSizeF(width, measured->height);
+    } else if (first && context().offScreen) {
+        // Far from the view: one line of text until the layout is completed.
+        size = QSizeF(width, style.fontSize * 1.6 + 2 * kPadY);
+        m_estimated = true;
+    } else {
+        size = QSizeF(width, m_text.size().height() + 2 * kPadY);
+        m_estimated = false;
+    }
     if (size != m_size) {
         m_size = size;
         layoutChanged();
@@ -78,13 +98,8 @@ void NoteView::paintCard(QPainter& p, const QStyleOptionGraphicsItem* option)
     const QRectF box(QPointF(0, 0), m_size);
     m_shell.paint(p, box, shellFill(d ? d->background : std::nullopt));
     if (!m_text.laidOut()) {
-        // The size came from the measured one; check it once the text is laid out.
-        const double height = m_text.size().height() + 2 * kPadY;
-        if (height != m_size.height())
-            QTimer::singleShot(0, this, [this, height] {
-                m_size.setHeight(height);
-                layoutChanged();
-            });
+        // The size came from the measured one or an estimate; check it once the text is laid out.
+        QTimer::singleShot(0, this, [this] { completeLayout(); });
     }
     m_text.draw(p, QPointF(kPadX, kPadY), option->exposedRect);
 }

@@ -21,6 +21,8 @@ public:
     NoteView(const CardViewContext& context, const NodePtr& node);
 
     QSizeF cardSize() const override { return m_size; }
+    bool sizeKnown() const override { return !m_estimated; }
+    void completeLayout() override;
     const RichTextLayout& text() const { return m_text; }
     const CardShell& shell() const { return m_shell; }
     // The width handles (made when the note is first selected).
@@ -43,6 +45,7 @@ private:
     ResizeHandles* ensureHandles();
 
     ResizeHandles* m_handles = nullptr;
+    bool m_estimated = false;
 };
 
 } // namespace pinora

@@ -68,11 +68,17 @@ void TitleView::relayout()
     // A size the canvas measured stands until the text is first drawn (see NoteView).
     const auto& measured = node()->measured;
     QSizeF size;
-    if (!m_text.laidOut() && m_size.isEmpty() && measured &&
-        (turned ? measured->height == width : measured->width == width)) {
+    const bool first = !m_text.laidOut() && m_size.isEmpty();
+    if (first && measured && (turned ? measured->height == width : measured->width == width)) {
         size = QSizeF(measured->width, measured->height);
         m_block = turned ? QSizeF(size.height(), size.width()) : size;
+    } else if (first && context().offScreen) {
+        // Far from the view: one line of text until the layout is completed.
+        m_estimated = true;
+        m_block = QSizeF(width, std::max(minHeight, style.fontSize * 1.25 + 2 * kPadY));
+        size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
     } else {
+        m_estimated = false;
         m_block = QSizeF(width, std::max(minHeight, m_text.size().height() + 2 * kPadY));
         size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
     }
@@ -82,6 +88,15 @@ void TitleView::relayout()
         layoutChanged();
     }
     update();
+}
+
+void TitleView::completeLayout()
+{
+    if (m_text.laidOut() && !m_estimated)
+        return;
+    m_text.size(); // lays the text out, so relayout() takes the real size
+    m_estimated = false;
+    relayout();
 }
 
 void TitleView::updateHandles()
@@ -150,14 +165,8 @@ void TitleView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
         p.drawRoundedRect(block.adjusted(-1, -1, 1, 1), kRadius + 1, kRadius + 1);
     }
     if (!m_text.laidOut()) {
-        // The size came from the measured one; lay out for real once drawn.
-        QTimer::singleShot(0, this, [this] {
-            const QSizeF before = m_size;
-            m_size = QSizeF();
-            relayout();
-            if (m_size != before)
-                layoutChanged();
-        });
+        // The size came from the measured one or an estimate; lay out for real once drawn.
+        QTimer::singleShot(0, this, [this] { completeLayout(); });
     }
     const double top = (m_block.height() - m_text.size().height()) / 2;
     m_text.draw(p, QPointF(kPadX, top));

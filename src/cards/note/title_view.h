@@ -20,6 +20,8 @@ public:
     TitleView(const CardViewContext& context, const NodePtr& node);
 
     QSizeF cardSize() const override { return m_size; }
+    bool sizeKnown() const override { return !m_estimated; }
+    void completeLayout() override;
     // The upright block: its width and laid-out height.
     QSizeF blockSize() const { return m_block; }
     double rotation() const;
@@ -43,6 +45,7 @@ private:
     QSizeF m_size;
     bool m_hover = false;
     ResizeHandles* m_handles = nullptr;
+    bool m_estimated = false;
 };
 
 } // namespace pinora
