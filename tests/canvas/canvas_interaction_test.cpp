@@ -203,3 +203,32 @@ TEST(ArrowKeys, MoveSelectedCardsByFiveOrTwentyEachPressOneUndoStep)
     EXPECT_EQ(f.node(a)->position, (Point{105, 100}));
     EXPECT_EQ(f.node(b)->position, (Point{305, 100}));
 }
+
+TEST(SelectionBox, FollowsARectangleSelectionAndDragsIt)
+{
+    InteractionFixture f;
+    const QString a = f.addCard({100, 100}, 100, 60);
+    const QString b = f.addCard({250, 100}, 100, 60);
+    const QString c = f.addCard({600, 400}, 100, 60);
+    f.drag({50, 50}, {400, 200});
+    QApplication::processEvents();
+    SelectionBox& box = f.interaction->selectionBox();
+    ASSERT_TRUE(box.isVisible());
+    EXPECT_EQ(box.rect(), QRectF(96, 96, 258, 68));
+
+    // Dragging the box between the cards moves both, as one undo step.
+    f.drag({225, 130}, {325, 180});
+    EXPECT_EQ(f.node(a)->position, (Point{200, 150}));
+    EXPECT_EQ(f.node(b)->position, (Point{350, 150}));
+    EXPECT_EQ(f.node(c)->position, (Point{600, 400}));
+    EXPECT_EQ(box.rect(), QRectF(196, 146, 258, 68));
+    f.store.undo();
+    EXPECT_EQ(f.node(a)->position, (Point{100, 100}));
+
+    // A press elsewhere puts it away; a rectangle that catches nothing shows none.
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, {700, 100});
+    EXPECT_FALSE(box.isVisible());
+    f.drag({700, 50}, {780, 90});
+    QApplication::processEvents();
+    EXPECT_FALSE(box.isVisible());
+}

@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_view.h"
 #include "document/board_store.h"
+#include "document/card_geometry.h"
 #include "document/selectors.h"
 
 #include <QApplication>
@@ -17,17 +18,34 @@ namespace pinora {
 
 CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
     : QObject(&canvas), m_store(store), m_canvas(canvas), m_scene(canvas.scene()), m_guideItem(new SnapGuideItem(m_guides, canvas.overlayLayer())),
-      m_drag(store, canvas, m_guides), m_rectangle(store, canvas)
+      m_drag(store, canvas, m_guides), m_rectangle(store, canvas),
+      m_box(new SelectionBox(canvas, m_drag, canvas.overlayLayer()))
 {
     canvas.viewport()->installEventFilter(this);
     canvas.installEventFilter(this);
+    connect(&store, &BoardStore::stateChanged, this, [this] {
+        if (m_box->isVisible())
+            followSelection();
+    });
+}
+
+void CanvasInteraction::followSelection()
+{
+    std::vector<NodePtr> selected;
+    if (m_store.state().currentBoardId == m_canvas.boardId())
+        for (const NodePtr& n : nodesOf(m_store.state(), m_canvas.boardId()))
+            if (n->selected)
+                selected.push_back(n);
+    m_box->showAround(boundsOf(selected));
 }
 
 CanvasInteraction::~CanvasInteraction()
 {
     // The guide item lives in the canvas's scene, which goes first when the canvas goes.
-    if (m_scene)
+    if (m_scene) {
         delete m_guideItem;
+        delete m_box;
+    }
 }
 
 bool CanvasInteraction::editingText() const
@@ -77,11 +95,16 @@ bool CanvasInteraction::pointerEvent(QEvent* event)
     const QPointF pos = e->position();
     if (event->type() == QEvent::MouseButtonPress) {
         m_press = Press::None;
+        const QPoint p = pos.toPoint();
+        // A press anywhere but on the selection box puts the box away.
+        if (m_box->isVisible() && !m_box->rect().contains(m_canvas.toCanvas(pos)))
+            m_box->hide();
         if (e->button() != Qt::LeftButton || m_spaceHeld || m_canvas.drawingMode())
             return false;
-        const QPoint p = pos.toPoint();
         // What the card or its own controls take is theirs.
         QGraphicsItem* top = m_canvas.itemAt(p);
+        if (top == m_box)
+            return false; // the box drags the selection itself
         const bool ownItem = top && top != m_canvas.overlayLayer() && top->parentItem() != m_canvas.overlayLayer() &&
                              !dynamic_cast<CardView*>(top) && (top->acceptedMouseButtons() & Qt::LeftButton);
         CardView* card = m_canvas.cardAt(p);
@@ -139,7 +162,11 @@ bool CanvasInteraction::pointerEvent(QEvent* event)
         m_drag.stop(pos);
         m_canvas.viewport()->unsetCursor();
     } else if (press == Press::Pane && m_rectangle.active()) {
-        m_rectangle.finish(pos);
+        // The box goes around the selection once the release has been handled.
+        if (m_rectangle.finish(pos))
+            QMetaObject::invokeMethod(this, &CanvasInteraction::followSelection, Qt::QueuedConnection);
+        else
+            m_box->hide();
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/selection/card_drag.h"
+#include "canvas/selection/selection_box.h"
 #include "canvas/selection/selection_rectangle.h"
 #include "canvas/selection/snap_guide_item.h"
 #include "canvas/selection/snap_guide_store.h"
@@ -33,6 +34,7 @@ public:
     SnapGuideStore& guides() { return m_guides; }
     CardDrag& cardDrag() { return m_drag; }
     SelectionRectangle& rectangle() { return m_rectangle; }
+    SelectionBox& selectionBox() { return *m_box; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +45,7 @@ private:
     bool keyEvent(QKeyEvent* event);
     bool editingText() const;
     QStringList selectedIds() const;
+    void followSelection();
 
     BoardStore& m_store;
     CanvasView& m_canvas;
@@ -51,6 +54,7 @@ private:
     SnapGuideItem* m_guideItem;
     CardDrag m_drag;
     SelectionRectangle m_rectangle;
+    SelectionBox* m_box;
     Press m_press = Press::None;
     QString m_pressCard;
     QPointF m_pressPos;
