@@ -97,6 +97,15 @@ struct Canvas {
         QPainter p(&frame);
         view->viewport()->render(&p);
     }
+    // Renders once and lets every put-off layout and size report finish, so timed frames show
+    // the cards at their real sizes.
+    void settle()
+    {
+        render();
+        for (int i = 0; i < 200; ++i)
+            QApplication::processEvents();
+        render();
+    }
 };
 
 void BM_FrameOf2000Cards(benchmark::State& state)
@@ -104,7 +113,7 @@ void BM_FrameOf2000Cards(benchmark::State& state)
     // 50 x 40 cards fill the view at zoom 0.1.
     Canvas c(gridDocument(2000, 50, {256, 205}));
     c.view->setLiveViewport({0, 0, 0.1});
-    c.render(); // warm the glyph caches
+    c.settle(); // warm the glyph caches
     for (auto _ : state)
         c.render();
     state.counters["cards"] = c.view->cardViewCount();
@@ -117,7 +126,7 @@ void BM_FrameOf100Of10000Cards(benchmark::State& state)
     // to 0.5: 9 x 9 to 10 x 10 cards on screen.
     Canvas c(gridDocument(10000, 100, {300, 200}));
     c.view->setLiveViewport({-3000 * 0.5, -2000 * 0.5, 0.5});
-    c.render();
+    c.settle();
     for (auto _ : state)
         c.render();
 }
@@ -172,7 +181,7 @@ void BM_PanStepOn2000Cards(benchmark::State& state)
 {
     Canvas c(gridDocument(2000, 50, {256, 205}));
     c.view->setLiveViewport({0, 0, 0.3});
-    c.render();
+    c.settle();
     double x = 0;
     for (auto _ : state) {
         x -= 3;
