@@ -1,8 +1,14 @@
 #include "app/front_end.h"
 
 #include "app/root_view.h"
+#include "canvas/notice_banner.h"
+#include "canvas/palette/tool_palette.h"
+#include "canvas/selection/canvas_interaction.h"
+#include "canvas/selection/keyboard_shortcuts.h"
+#include "canvas/selection/style_clipboard.h"
 #include "cards/card_views.h"
 #include "document/board_store.h"
+#include "document/settings.h"
 #include "document/undo_history.h"
 #include "host/main_window.h"
 #include "persistence/asset_references.h"
@@ -52,6 +58,16 @@ void FrontEnd::start()
     auto* root = new RootView(*m_board, m_cardViews, m_theme, m_notices, &m_window);
     root->installEventFilter(this);
     m_root = root;
+    m_settings = std::make_unique<SettingsStore>();
+    m_palette = new ToolPalette(*m_board, *m_settings, root->canvas(), root);
+    // With the palette at the top the notice banner moves to the bottom.
+    connect(m_palette, &ToolPalette::positionChanged, root,
+            [root](const QString& position) { root->banner().setAtBottom(position == QLatin1String("top")); });
+    root->banner().setAtBottom(m_settings->settings().toolbarPosition == QLatin1String("top"));
+    root->banner().raise();
+    // Card drags, the selection rectangle and the window's shortcuts.
+    new CanvasInteraction(*m_board, root->canvas());
+    new KeyboardShortcuts(*m_board, *new StyleClipboard(root), root);
     m_window.setCentralWidget(root);
 }
 

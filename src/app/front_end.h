@@ -3,6 +3,7 @@
 #include "app/root_view.h"
 #include "canvas/card_view_registry.h"
 #include "canvas/notice_store.h"
+#include "canvas/palette/tool_palette.h"
 #include "canvas/theme.h"
 #include "host/host_services.h"
 
@@ -18,6 +19,7 @@ class AssetSweep;
 class BoardStore;
 class DataFolderStore;
 class MainWindow;
+class SettingsStore;
 
 // The program inside the window. Comes up in a fixed order: the data folder first, then
 // the documents, then the views; and on close it writes everything pending before the
@@ -38,6 +40,7 @@ public:
     NoticeStore& notices() { return m_notices; }
     theme::CanvasTheme& canvasTheme() { return m_theme; }
     RootView* rootView() const { return m_root; }
+    ToolPalette* toolPalette() const { return m_palette; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +59,9 @@ private:
     NoticeStore m_notices;
     CardViewRegistry m_cardViews;
     QPointer<RootView> m_root;
+    // Defaults until the settings document is read from the data folder.
+    std::unique_ptr<SettingsStore> m_settings;
+    QPointer<ToolPalette> m_palette;
     quint64 m_droppedSeen = 0;
     bool m_shown = false;
 };

@@ -218,7 +218,7 @@ ToolPalette::ToolPalette(BoardStore& store, SettingsStore& settings, CanvasView&
 ToolPalette::~ToolPalette()
 {
     qApp->removeEventFilter(this);
-    delete m_picker;
+    delete m_picker.data();
 }
 
 void ToolPalette::prepareChips()
@@ -291,13 +291,12 @@ void ToolPalette::place()
     else
         at = {kEdge, (area.height() - panel.height()) / 2};
     move(at - panel.topLeft());
-    raise();
     placePicker();
 }
 
 void ToolPalette::placePicker()
 {
-    if (!m_picker->isVisible())
+    if (!pickerOpen())
         return;
     const QRect palette = panelRect().translated(pos());
     const QRect box = m_picker->panelRect();
@@ -314,11 +313,11 @@ void ToolPalette::placePicker()
     m_picker->raise();
 }
 
-bool ToolPalette::pickerOpen() const { return m_picker->isVisible(); }
+bool ToolPalette::pickerOpen() const { return m_picker && m_picker->isVisible(); }
 
 void ToolPalette::setPickerOpen(bool open)
 {
-    if (open == pickerOpen())
+    if (!m_picker || open == pickerOpen())
         return;
     m_picker->setVisible(open && !m_drawing);
     if (pickerOpen()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/palette/shape_picker.h"
 #include "canvas/palette/tool_order.h"
 #include "document/records.h"
 #include "document/settings.h"
@@ -21,7 +22,6 @@ namespace pinora {
 
 class BoardStore;
 class CanvasView;
-class ShapePicker;
 struct PickerCell;
 class ToolPalette;
 
@@ -77,7 +77,7 @@ public:
 
     QList<NodeType> order() const { return m_order; }
     ToolButton* toolButton(NodeType kind) const { return m_buttons.value(int(kind)); }
-    ShapePicker* picker() const { return m_picker; }
+    ShapePicker* picker() const { return m_picker.data(); }
     bool pickerOpen() const;
     void setPickerOpen(bool open);
     // The panel's box inside the widget (the rest is room for the shadow).
@@ -131,7 +131,7 @@ private:
     SettingsStore& m_settings;
     CanvasView& m_canvas;
     QPointer<QWidget> m_window;
-    ShapePicker* m_picker;
+    QPointer<ShapePicker> m_picker; // a sibling in the window, which may delete it first
     QHash<int, ToolButton*> m_buttons;
     QHash<int, QPixmap> m_chips;
     QList<NodeType> m_order;
