@@ -757,10 +757,14 @@ void CanvasView::wheelEvent(QWheelEvent* event)
             factor = std::pow(2.0, 0.02 * pixels.y());
         else
             factor = std::pow(2.0, 0.2 * angle.y() / 120.0);
-        startMove();
         stopAnimation();
-        zoomTo(liveViewport().zoom * factor, event->position(), false);
         startMove();
+        // Applied at once; the viewport is saved when the pinch comes to rest below.
+        const Viewport from = liveViewport();
+        const QPointF a = event->position();
+        const double z = clampZoom(from.zoom * factor);
+        const double cx = (a.x() - from.x) / from.zoom, cy = (a.y() - from.y) / from.zoom;
+        applyViewport({a.x() - cx * z, a.y() - cy * z, z});
     } else {
         // Scrolling pans by half the distance; a notch is wheelScrollLines lines of 20 px.
         QPointF delta;

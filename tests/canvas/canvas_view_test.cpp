@@ -65,6 +65,7 @@ TEST(CanvasView, CtrlWheelZoomsAboutThePointerWithinLimits)
     const QPointF under = f.canvas->toCanvas(pointer);
     wheel(f.surface(), pointer, {0, 240}, Qt::ControlModifier);
     EXPECT_GT(f.canvas->liveViewport().zoom, 1.2);
+    EXPECT_FALSE(f.store.state().viewportByBoard.contains(f.home)) << "saved only once the pinch rests";
     const QPointF after = f.canvas->toView(under);
     EXPECT_TRUE(near(after.x(), pointer.x(), 1) && near(after.y(), pointer.y(), 1)) << after.x() << "," << after.y();
 
@@ -74,6 +75,7 @@ TEST(CanvasView, CtrlWheelZoomsAboutThePointerWithinLimits)
     for (int i = 0; i < 80; ++i)
         wheel(f.surface(), pointer, {0, -120}, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(f.canvas->liveViewport().zoom, CanvasView::kMinZoom);
+    EXPECT_TRUE(waitUntil([&] { return f.store.state().viewportByBoard.value(f.home).zoom == CanvasView::kMinZoom; }, 1000));
 }
 
 TEST(CanvasView, ZoomInFromNearTheTopStopsAtThreeAndTheReadoutFollows)
