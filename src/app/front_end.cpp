@@ -59,6 +59,8 @@ void FrontEnd::start()
     root->installEventFilter(this);
     m_root = root;
     m_settings = std::make_unique<SettingsStore>();
+    // The canvas and grid colours and the dots follow canvasBackground and canvasPattern.
+    m_theme.followSettings(*m_settings);
     m_palette = new ToolPalette(*m_board, *m_settings, root->canvas(), root);
     // With the palette at the top the notice banner moves to the bottom.
     connect(m_palette, &ToolPalette::positionChanged, root,
