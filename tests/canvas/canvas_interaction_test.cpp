@@ -232,3 +232,33 @@ TEST(SelectionBox, FollowsARectangleSelectionAndDragsIt)
     QApplication::processEvents();
     EXPECT_FALSE(box.isVisible());
 }
+
+TEST(ToolDropTargets, AToolOverAColumnGoesInAtTheRowsInsertionPoint)
+{
+    InteractionFixture f;
+    AddNodeOptions o;
+    o.focus = false;
+    o.width = 300;
+    o.height = 250;
+    const QString column = f.store.addNode(f.home, NodeType::column, {0, 0}, o);
+    f.store.updateNodePosition(f.home, column, {100, 100});
+    const QString columnBoard = f.node(column)->dataAs<ColumnData>()->boardId;
+    o.width.reset();
+    o.height.reset();
+    for (int i = 0; i < 2; ++i)
+        f.store.addNode(columnBoard, NodeType::text, {0, 0}, o);
+    f.interaction->cardDrag().setRowsAbove([](const Node&, const QPointF&) { return 1; });
+    CardDrag& drag = f.interaction->cardDrag();
+    EXPECT_EQ(drag.columnTargetAt({150, 150}, NodeType::todo), (DropTarget{columnBoard, column, 1}));
+    EXPECT_FALSE(drag.columnTargetAt({150, 150}, NodeType::shape).has_value());
+    EXPECT_FALSE(drag.columnTargetAt({600, 500}, NodeType::todo).has_value());
+    // Collapsed, the new card goes at the end.
+    DataPatch collapse;
+    collapse.collapsed = std::optional<bool>(true);
+    f.store.updateNodeData(f.home, column, collapse);
+    EXPECT_EQ(drag.columnTargetAt({150, 150}, std::nullopt), (DropTarget{columnBoard, column, 2}));
+    // A board tile is no target for a new card.
+    const QString tile = f.store.addNode(f.home, NodeType::board, {0, 0}, o);
+    f.store.updateNodePosition(f.home, tile, {500, 400});
+    EXPECT_FALSE(drag.columnTargetAt({520, 420}, NodeType::text).has_value());
+}

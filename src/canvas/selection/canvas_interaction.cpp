@@ -23,6 +23,9 @@ CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
 {
     canvas.viewport()->installEventFilter(this);
     canvas.installEventFilter(this);
+    // Tools and files dragged over a column go in at the rows' insertion point.
+    canvas.setColumnTargetResolver(
+        [this](const QPoint& viewPoint, std::optional<NodeType> kind) { return m_drag.columnTargetAt(viewPoint, kind); });
     connect(&store, &BoardStore::stateChanged, this, [this] {
         if (m_box->isVisible())
             followSelection();

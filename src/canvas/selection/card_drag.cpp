@@ -112,6 +112,21 @@ std::optional<DropTarget> CardDrag::targetAt(const QPointF& viewPoint) const
     return dropTargetAt(m_store.state(), {p.x(), p.y()}, probe, m_ids, m_kinds);
 }
 
+std::optional<DropTarget> CardDrag::columnTargetAt(const QPointF& viewPoint, std::optional<NodeType> kind) const
+{
+    DropProbe probe;
+    if (m_rowsAbove)
+        probe.rowsAbove = [&](const Node& column) { return m_rowsAbove(column, viewPoint); };
+    const QPointF p = m_canvas.toCanvas(viewPoint);
+    std::vector<NodeType> kinds;
+    if (kind)
+        kinds.push_back(*kind);
+    auto target = dropTargetAt(m_store.state(), {p.x(), p.y()}, probe, {}, kinds);
+    if (target && !target->index)
+        target.reset(); // new cards go into columns only
+    return target;
+}
+
 void CardDrag::stop(const QPointF& viewPoint)
 {
     if (!m_active)

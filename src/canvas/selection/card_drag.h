@@ -50,6 +50,9 @@ public:
 
     // The drop target at a point of the canvas view, as the hit test sees it.
     std::optional<DropTarget> targetAt(const QPointF& viewPoint) const;
+    // The column (with its insertion index) under a point for a new card of a kind dragged from
+    // the palette or the picker; none over anything else.
+    std::optional<DropTarget> columnTargetAt(const QPointF& viewPoint, std::optional<NodeType> kind) const;
 
 private:
     static bool commandHeld(Qt::KeyboardModifiers modifiers);
