@@ -797,8 +797,8 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    if (event->button() == Qt::RightButton && card) {
-        // Over a card the menu opens at the request itself.
+    if (event->button() == Qt::RightButton && (card || (m_selectionBoxAt && m_selectionBoxAt(m_pressPos)))) {
+        // Over a card or the selection box the menu opens at the request itself.
         m_press = Press::None;
         if (auto request = resolveMenuRequest(m_pressPos, true))
             openMenu(*request, event->globalPosition().toPoint());
@@ -972,6 +972,12 @@ std::optional<CanvasMenuRequest> CanvasView::resolveMenuRequest(const QPoint& vi
             return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, {id}, {}};
         }
         return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, selectedIds(), {}};
+    }
+    if (atPress && m_selectionBoxAt && m_selectionBoxAt(viewPoint)) {
+        const QStringList ids = selectedIds();
+        if (ids.isEmpty())
+            return std::nullopt;
+        return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, ids, {}};
     }
     const QPointF p = toCanvas(viewPoint);
     return CanvasMenuRequest{CanvasMenuRequest::Kind::pane, m_boardId, {}, {p.x(), p.y()}};

@@ -124,6 +124,11 @@ public:
     using ColumnTargetResolver = std::function<std::optional<DropTarget>(const QPoint&, std::optional<NodeType>)>;
     void setColumnTargetResolver(ColumnTargetResolver resolver) { m_columnTarget = std::move(resolver); }
 
+    // Whether a view point lies on the box around a rectangle selection: a secondary click
+    // there opens the card menu for every selected card.
+    using SelectionBoxTest = std::function<bool(const QPoint&)>;
+    void setSelectionBoxTest(SelectionBoxTest test) { m_selectionBoxAt = std::move(test); }
+
     // Drawing mode: cards ignore the pointer, no selection; crosshair, or the eraser cursor.
     void setDrawingMode(bool on, bool eraser = false);
     bool drawingMode() const { return m_drawing; }
@@ -236,6 +241,7 @@ private:
     MenuHandler m_menuHandler;
     FileDropHandler m_fileDropHandler;
     ColumnTargetResolver m_columnTarget;
+    SelectionBoxTest m_selectionBoxAt;
     std::optional<NodeType> m_dragKind;
 };
 

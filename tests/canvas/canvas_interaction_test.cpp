@@ -225,6 +225,15 @@ TEST(SelectionBox, FollowsARectangleSelectionAndDragsIt)
     f.store.undo();
     EXPECT_EQ(f.node(a)->position, (Point{100, 100}));
 
+    // A secondary click on the box between the cards opens the card menu for all of them.
+    std::optional<CanvasMenuRequest> menu;
+    f.canvas->setMenuHandler([&](const CanvasMenuRequest& r, const QPoint&) { menu = r; });
+    QTest::mousePress(f.surface(), Qt::RightButton, {}, {225, 130});
+    QTest::mouseRelease(f.surface(), Qt::RightButton, {}, {225, 130});
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(menu->kind, CanvasMenuRequest::Kind::nodes);
+    EXPECT_EQ(menu->ids, (QStringList{a, b}));
+
     // A press elsewhere puts it away; a rectangle that catches nothing shows none.
     QTest::mouseClick(f.surface(), Qt::LeftButton, {}, {700, 100});
     EXPECT_FALSE(box.isVisible());

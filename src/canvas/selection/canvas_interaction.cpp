@@ -23,6 +23,9 @@ CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
 {
     canvas.viewport()->installEventFilter(this);
     canvas.installEventFilter(this);
+    canvas.setSelectionBoxTest([this](const QPoint& viewPoint) {
+        return m_box->isVisible() && m_box->rect().contains(m_canvas.toCanvas(viewPoint));
+    });
     // Tools and files dragged over a column go in at the rows' insertion point.
     canvas.setColumnTargetResolver(
         [this](const QPoint& viewPoint, std::optional<NodeType> kind) { return m_drag.columnTargetAt(viewPoint, kind); });
