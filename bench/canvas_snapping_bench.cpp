@@ -64,7 +64,8 @@ struct Board {
         store.replaceState(std::move(s));
         dragged = nodesOf(store.state(), home)[0]->id;
         for (int t = 0; t < kNodeTypeCount; ++t)
-            registry.registerView(NodeType(t), [](const CardViewContext& c, const NodePtr& n) { return new PlainCard(c, n); });
+            registry.registerView(
+                NodeType(t), [](const CardViewContext& c, const NodePtr& n) { return new PlainCard(c, n); });
         canvas = std::make_unique<CanvasView>(store, registry, theme);
         canvas->resize(1280, 820);
         canvas->setLiveViewport({0, 0, 1});
@@ -95,15 +96,30 @@ void dragSteps(benchmark::State& state, bool snapping, bool repaint = true)
     drag.stop({100 + x, y});
 }
 
-void BM_DragStepSnapping(benchmark::State& state) { dragSteps(state, true); }
+void BM_DragStepSnapping(benchmark::State& state)
+{
+    dragSteps(state, true);
+}
 BENCHMARK(BM_DragStepSnapping)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_DragStepNothingToSnap(benchmark::State& state) { dragSteps(state, false); }
-BENCHMARK(BM_DragStepNothingToSnap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_DragStepNothingToSnap(benchmark::State& state)
+{
+    dragSteps(state, false);
+}
+BENCHMARK(BM_DragStepNothingToSnap)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The same step without the repaint: the store and the canvas's own bookkeeping.
-void BM_DragStepWithoutRepaint(benchmark::State& state) { dragSteps(state, true, false); }
-BENCHMARK(BM_DragStepWithoutRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_DragStepWithoutRepaint(benchmark::State& state)
+{
+    dragSteps(state, true, false);
+}
+BENCHMARK(BM_DragStepWithoutRepaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_SnapStepNothingSnaps(benchmark::State& state)
 {

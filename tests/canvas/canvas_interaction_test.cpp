@@ -22,11 +22,13 @@ struct InteractionFixture : CanvasFixture {
     }
     void move(QPointF to, Qt::KeyboardModifiers modifiers = {})
     {
-        QMouseEvent e(QEvent::MouseMove, to, surface()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, modifiers);
+        QMouseEvent e(QEvent::MouseMove, to, surface()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                      modifiers);
         QApplication::sendEvent(surface(), &e);
     }
     // A left drag in a few steps; `during` runs before the release.
-    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}, const std::function<void()>& during = {})
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {},
+              const std::function<void()>& during = {})
     {
         QTest::mousePress(surface(), Qt::LeftButton, modifiers, from);
         for (int i = 1; i <= 4; ++i)
@@ -133,7 +135,8 @@ TEST(CardDrag, DropsIntoBoardTilesBreadcrumbsAndColumns)
     // A column takes a note at the index of the rows above the pointer; a frame never enters.
     const QString column = f.store.addNode(f.home, NodeType::column, {0, 0}, o);
     f.store.updateNodePosition(f.home, column, {100, 300});
-    f.store.resizeNode(f.home, column, {std::optional<double>(300), std::optional<double>(250), std::nullopt});
+    f.store.resizeNode(f.home, column,
+                       {std::optional<double>(300), std::optional<double>(250), std::nullopt});
     const QString columnBoard = f.node(column)->dataAs<ColumnData>()->boardId;
     for (int i = 0; i < 3; ++i)
         f.store.addNode(columnBoard, NodeType::text, {0, 0}, o);

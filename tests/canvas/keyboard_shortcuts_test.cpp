@@ -27,7 +27,10 @@ struct ShortcutFixture : CanvasFixture {
         o.data = d;
         return store.addNode(home, NodeType::image, {0, 0}, o);
     }
-    bool hidden(const QString& id) const { return nodeIn(store.state(), home, id)->dataAs<ImageData>()->hidden; }
+    bool hidden(const QString& id) const
+    {
+        return nodeIn(store.state(), home, id)->dataAs<ImageData>()->hidden;
+    }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(canvas.get(), k, m); }
 };
 
@@ -112,7 +115,8 @@ TEST(KeyboardShortcuts, CopyAndPasteStyleNeedMatchingKinds)
     f.key(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
     f.store.selectNodes(f.home, {plain});
     f.key(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(nodeIn(f.store.state(), f.home, plain)->dataAs<TextData>()->background, QStringLiteral("#f6d55c"));
+    EXPECT_EQ(nodeIn(f.store.state(), f.home, plain)->dataAs<TextData>()->background,
+              QStringLiteral("#f6d55c"));
 }
 
 TEST(KeyboardShortcuts, EditableFieldsKeepTheirKeys)

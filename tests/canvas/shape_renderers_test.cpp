@@ -10,7 +10,10 @@ using namespace pinora;
 
 namespace {
 
-QRectF bounds(const QPainterPath& p) { return p.boundingRect(); }
+QRectF bounds(const QPainterPath& p)
+{
+    return p.boundingRect();
+}
 
 ShapeData shape(const QString& kind, std::optional<QString> fill, std::optional<QString> stroke, double width)
 {
@@ -46,9 +49,11 @@ TEST(ShapeOutline, EveryKindFillsItsInnerBox)
 
 TEST(ShapeOutline, OutlineInsetsByHalfTheWidthAndOnlyWhenDrawn)
 {
-    EXPECT_EQ(bounds(shapeOutline(shape("square", std::nullopt, "#2b2a27", 8), 100, 60)), QRectF(4, 4, 92, 52));
+    EXPECT_EQ(bounds(shapeOutline(shape("square", std::nullopt, "#2b2a27", 8), 100, 60)),
+              QRectF(4, 4, 92, 52));
     // Without a stroke colour, or with width 0, nothing is inset.
-    EXPECT_EQ(bounds(shapeOutline(shape("square", "#2b2a27", std::nullopt, 8), 100, 60)), QRectF(0, 0, 100, 60));
+    EXPECT_EQ(bounds(shapeOutline(shape("square", "#2b2a27", std::nullopt, 8), 100, 60)),
+              QRectF(0, 0, 100, 60));
     EXPECT_EQ(bounds(shapeOutline(shape("square", "#2b2a27", "#2b2a27", 0), 100, 60)), QRectF(0, 0, 100, 60));
     // A box smaller than the stroke collapses onto the inset instead of turning inside out.
     EXPECT_EQ(bounds(shapeOutline(QStringLiteral("square"), 4, 30, 6)), QRectF(6, 6, 0, 18));

@@ -64,7 +64,7 @@ TEST(Snapping, NearestAnchorWinsTiesGoToTheEarlierCardAndLinesNeverAttract)
 {
     // Two candidates whose left edges are both 4 units from the moving card's left edge.
     const NodeList cards = NodeList{card("first", 96, 0, 200, 50), card("second", 104, 500, 200, 50),
-                                           card("line", 99, 900, 264, 24, NodeType::line), card("m", 0, 0, 30, 30)};
+                                    card("line", 99, 900, 264, 24, NodeType::line), card("m", 0, 0, 30, 30)};
     std::vector<SnapGuide> guides;
     std::vector<NodeChange> changes{move("m", 100, 250)};
     snapChanges(cards, changes, 1, guides);
@@ -74,7 +74,8 @@ TEST(Snapping, NearestAnchorWinsTiesGoToTheEarlierCardAndLinesNeverAttract)
     EXPECT_EQ(guides[0].to, 280);
 
     // A dragged line snaps to other cards: its box (264 x 24) centres on the card's middle.
-    const NodeList withLine = NodeList{card("a", 0, 0, 100, 100), card("line", 500, 500, 264, 24, NodeType::line)};
+    const NodeList withLine =
+        NodeList{card("a", 0, 0, 100, 100), card("line", 500, 500, 264, 24, NodeType::line)};
     std::vector<NodeChange> lineMove{move("line", 200, 36)};
     snapChanges(withLine, lineMove, 1, guides);
     EXPECT_EQ(lineMove[0].position->y, 38); // middle 48 -> 50
@@ -84,7 +85,8 @@ TEST(Snapping, NearestAnchorWinsTiesGoToTheEarlierCardAndLinesNeverAttract)
 
 TEST(Snapping, BothAxesMoveTheWholeGroupAndNothingElseChanges)
 {
-    const NodeList cards = NodeList{card("a", 0, 0, 100, 100), card("m1", 0, 0, 50, 50), card("m2", 0, 0, 50, 50)};
+    const NodeList cards =
+        NodeList{card("a", 0, 0, 100, 100), card("m1", 0, 0, 50, 50), card("m2", 0, 0, 50, 50)};
     std::vector<SnapGuide> guides;
     // The group spans 103..203 x 98..178: its left edge is 3 right of a's right edge, its top
     // 2 above a's bottom.

@@ -93,8 +93,8 @@ TEST(ToolPalette, ToolsCarryTheirLabelsHintsAndNamesInTheSettingsOrder)
 
     // A new order from the settings lays the tools out again, each below the previous one.
     SettingsPatch p;
-    p.toolbarOrder = QStringList{QStringLiteral("shape"), QStringLiteral("text")} + Settings::defaultToolOrder().mid(1, 8) +
-                     QStringList{QStringLiteral("drawing")};
+    p.toolbarOrder = QStringList{QStringLiteral("shape"), QStringLiteral("text")} +
+                     Settings::defaultToolOrder().mid(1, 8) + QStringList{QStringLiteral("drawing")};
     p.toolbarOrder->removeAll(QStringLiteral("shape"));
     p.toolbarOrder->prepend(QStringLiteral("shape"));
     f.settings.update(p);
@@ -115,7 +115,8 @@ TEST(ToolPalette, PlacementFollowsTheToolbarPosition)
         int left, top; // -1: centred on that axis
         bool vertical;
     };
-    const Case cases[] = {{"left", 16, -1, true}, {"right", -1, -1, true}, {"top", -1, 56, false}, {"bottom", -1, -1, false}};
+    const Case cases[] = {
+        {"left", 16, -1, true}, {"right", -1, -1, true}, {"top", -1, 56, false}, {"bottom", -1, -1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         SettingsPatch p;
@@ -138,7 +139,8 @@ TEST(ToolPalette, PlacementFollowsTheToolbarPosition)
         if (QLatin1String(c.position) == QLatin1String("bottom"))
             EXPECT_EQ(600 - panel.bottom() - 1, 16);
         // Panel: 6 px padding around the tools.
-        EXPECT_EQ(f.tool(f.palette->order().first())->geometry().topLeft() + f.palette->pos(), panel.topLeft() + QPoint(6, 6));
+        EXPECT_EQ(f.tool(f.palette->order().first())->geometry().topLeft() + f.palette->pos(),
+                  panel.topLeft() + QPoint(6, 6));
     }
 }
 
@@ -282,7 +284,8 @@ TEST(ToolPalette, ThePickerOpensBesideThePaletteAndClosesOnEscapeAndOutsidePress
 
     // A press inside the picker keeps it; a press on the canvas closes it.
     QTest::mouseClick(shape, Qt::LeftButton);
-    QTest::mousePress(picker, Qt::LeftButton, {}, QPoint(picker->panelRect().left() + 3, picker->panelRect().top() + 3));
+    QTest::mousePress(picker, Qt::LeftButton, {},
+                      QPoint(picker->panelRect().left() + 3, picker->panelRect().top() + 3));
     EXPECT_TRUE(f.palette->pickerOpen());
     QTest::mouseClick(f.surface(), Qt::LeftButton, {}, QPoint(600, 500));
     EXPECT_FALSE(f.palette->pickerOpen());
@@ -389,7 +392,8 @@ TEST(ToolDrops, PayloadsFromThePaletteAndPickerCreateTheirCards)
 
 TEST(ToolPayload, ReadersAcceptOnlyKnownKindsAndObjectData)
 {
-    std::unique_ptr<QMimeData> m(makeToolPayload(NodeType::line, QByteArray(R"({"dashed":true,"endCap":"dot"})")));
+    std::unique_ptr<QMimeData> m(
+        makeToolPayload(NodeType::line, QByteArray(R"({"dashed":true,"endCap":"dot"})")));
     EXPECT_TRUE(hasCardPayload(m->formats()));
     EXPECT_TRUE(hasInitialData(m->formats()));
     EXPECT_EQ(kindDuringDrag(m->formats()), NodeType::line);
@@ -417,5 +421,6 @@ TEST(ToolPayload, ReadersAcceptOnlyKnownKindsAndObjectData)
     EXPECT_FALSE(kindAtDrop(unknown).has_value());
 
     // The picker's payloads write whole numbers without a fraction.
-    EXPECT_EQ(shapeDataJson(ShapeData{}), QByteArray(R"({"shape":"square","fill":"#2b2a27","stroke":null,"strokeWidth":2})"));
+    EXPECT_EQ(shapeDataJson(ShapeData{}),
+              QByteArray(R"({"shape":"square","fill":"#2b2a27","stroke":null,"strokeWidth":2})"));
 }

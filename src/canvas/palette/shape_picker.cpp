@@ -17,7 +17,8 @@
 
 namespace pinora {
 
-PickerCellButton::PickerCellButton(const PickerCell& cell, QWidget* parent) : QAbstractButton(parent), m_cell(cell)
+PickerCellButton::PickerCellButton(const PickerCell& cell, QWidget* parent)
+    : QAbstractButton(parent), m_cell(cell)
 {
     setFixedSize(ShapePicker::kCellSize);
     setToolTip(cell.name);
@@ -102,7 +103,8 @@ ShapePicker::ShapePicker(QWidget* parent) : QWidget(parent)
             section = r.section;
             auto* title = new QLabel(section, this);
             title->setFont(theme::uiFont(11, 600));
-            title->setStyleSheet(QStringLiteral("QLabel{color:%1;background:transparent}").arg(theme::inkMuted.name()));
+            title->setStyleSheet(
+                QStringLiteral("QLabel{color:%1;background:transparent}").arg(theme::inkMuted.name()));
             layout->addWidget(title);
             layout->addSpacing(6);
             grid = new QGridLayout;
@@ -114,7 +116,8 @@ ShapePicker::ShapePicker(QWidget* parent) : QWidget(parent)
         int col = 0;
         for (const PickerCell& cell : r.cells) {
             auto* button = new PickerCellButton(cell, this);
-            connect(button, &QAbstractButton::clicked, this, [this, button] { Q_EMIT cellClicked(button->cell()); });
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, button] { Q_EMIT cellClicked(button->cell()); });
             connect(button, &PickerCellButton::dragFinished, this, &ShapePicker::cellDragFinished);
             grid->addWidget(button, row, col++);
             m_cells << button;
@@ -125,7 +128,10 @@ ShapePicker::ShapePicker(QWidget* parent) : QWidget(parent)
     setFixedSize(sizeHint());
 }
 
-int ShapePicker::shadowMargin() const { return int(std::ceil(theme::shadowReach(theme::Shadow::Float))); }
+int ShapePicker::shadowMargin() const
+{
+    return int(std::ceil(theme::shadowReach(theme::Shadow::Float)));
+}
 
 QRect ShapePicker::panelRect() const
 {

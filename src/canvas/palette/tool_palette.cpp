@@ -23,7 +23,10 @@ namespace pinora {
 
 namespace {
 
-int shadowMargin() { return int(std::ceil(theme::shadowReach(theme::Shadow::Float))); }
+int shadowMargin()
+{
+    return int(std::ceil(theme::shadowReach(theme::Shadow::Float)));
+}
 
 QPixmap makeChip(const Tool& tool)
 {
@@ -45,7 +48,9 @@ QPixmap makeChip(const Tool& tool)
     p.setBrush(theme::card);
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::card, theme::radius::card);
     const double iconTop = box.top() + (box.height() - ToolPalette::kIconSize) / 2;
-    paintToolIcon(p, tool.kind, QRectF(box.left() + 12, iconTop, ToolPalette::kIconSize, ToolPalette::kIconSize), theme::ink);
+    paintToolIcon(p, tool.kind,
+                  QRectF(box.left() + 12, iconTop, ToolPalette::kIconSize, ToolPalette::kIconSize),
+                  theme::ink);
     p.setFont(font);
     p.setPen(theme::ink);
     p.drawText(QRectF(box.left() + 12 + ToolPalette::kIconSize + 6, box.top(), box.width(), box.height()),
@@ -57,7 +62,8 @@ QPixmap makeChip(const Tool& tool)
 
 // ---- ToolButton ---------------------------------------------------------------------------------
 
-ToolButton::ToolButton(NodeType kind, ToolPalette* palette) : QAbstractButton(palette), m_kind(kind), m_palette(palette)
+ToolButton::ToolButton(NodeType kind, ToolPalette* palette)
+    : QAbstractButton(palette), m_kind(kind), m_palette(palette)
 {
     const Tool* tool = toolFor(kind);
     setObjectName(QStringLiteral("tool-") + nodeTypeName(kind));
@@ -94,7 +100,8 @@ void ToolButton::paintEvent(QPaintEvent*)
         paintToolIcon(p, m_kind, QRectF((width() - s) / 2, 8, s, s), theme::ink);
         p.setFont(theme::uiFont(10.5, 500));
         p.setPen(theme::inkMuted);
-        p.drawText(QRectF(0, 8 + s + 3, width(), height() - 8 - s - 3), Qt::AlignHCenter | Qt::AlignTop, text());
+        p.drawText(QRectF(0, 8 + s + 3, width(), height() - 8 - s - 3), Qt::AlignHCenter | Qt::AlignTop,
+                   text());
     }
     // The reorder marker: a 2 px accent bar across the leading edge (the trailing edge of the
     // last tool for an insertion at the end), 4 px in from the button's ends.
@@ -136,7 +143,8 @@ void ToolButton::mouseMoveEvent(QMouseEvent* event)
     drag->setMimeData(makeToolPayload(m_kind));
     const QPixmap chip = m_palette->chip(m_kind);
     drag->setPixmap(chip);
-    drag->setHotSpot(QPoint(int(chip.width() / chip.devicePixelRatio() / 2), int(chip.height() / chip.devicePixelRatio() / 2)));
+    drag->setHotSpot(QPoint(int(chip.width() / chip.devicePixelRatio() / 2),
+                            int(chip.height() / chip.devicePixelRatio() / 2)));
     drag->exec(Qt::MoveAction);
     m_palette->toolDragFinished();
 }
@@ -227,7 +235,10 @@ void ToolPalette::prepareChips()
         m_chips.insert(int(tool.kind), makeChip(tool));
 }
 
-bool ToolPalette::vertical() const { return m_position != QLatin1String("top") && m_position != QLatin1String("bottom"); }
+bool ToolPalette::vertical() const
+{
+    return m_position != QLatin1String("top") && m_position != QLatin1String("bottom");
+}
 
 void ToolPalette::applySettings(const Settings& settings)
 {
@@ -235,7 +246,8 @@ void ToolPalette::applySettings(const Settings& settings)
     for (const QString& name : settings.toolbarOrder)
         if (const auto kind = nodeTypeFromName(name); kind && m_buttons.contains(int(*kind)))
             order << *kind;
-    const bool changed = order != m_order || settings.toolbarPosition != m_position || settings.toolbarIconsOnly != m_iconsOnly;
+    const bool changed = order != m_order || settings.toolbarPosition != m_position ||
+                         settings.toolbarIconsOnly != m_iconsOnly;
     m_order = order;
     const bool moved = settings.toolbarPosition != m_position;
     m_position = settings.toolbarPosition;
@@ -313,7 +325,10 @@ void ToolPalette::placePicker()
     m_picker->raise();
 }
 
-bool ToolPalette::pickerOpen() const { return m_picker && m_picker->isVisible(); }
+bool ToolPalette::pickerOpen() const
+{
+    return m_picker && m_picker->isVisible();
+}
 
 void ToolPalette::setPickerOpen(bool open)
 {

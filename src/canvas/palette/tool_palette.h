@@ -7,10 +7,10 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <functional>

@@ -14,7 +14,10 @@ namespace pinora {
 
 namespace {
 
-QString str(const rapidjson::Value& v) { return QString::fromUtf8(v.GetString(), int(v.GetStringLength())); }
+QString str(const rapidjson::Value& v)
+{
+    return QString::fromUtf8(v.GetString(), int(v.GetStringLength()));
+}
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -45,7 +48,10 @@ void writeNumber(Writer& w, const char* key, double value)
         w.Double(value);
 }
 
-QByteArray finish(const rapidjson::StringBuffer& buffer) { return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize())); }
+QByteArray finish(const rapidjson::StringBuffer& buffer)
+{
+    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
 
 } // namespace
 
@@ -60,9 +66,15 @@ QMimeData* makeToolPayload(NodeType kind, const std::optional<QByteArray>& initJ
     return mime;
 }
 
-bool hasCardPayload(const QStringList& types) { return types.contains(QString::fromLatin1(kNodeMime)); }
+bool hasCardPayload(const QStringList& types)
+{
+    return types.contains(QString::fromLatin1(kNodeMime));
+}
 
-bool hasInitialData(const QStringList& types) { return types.contains(QString::fromLatin1(kNodeInitMime)); }
+bool hasInitialData(const QStringList& types)
+{
+    return types.contains(QString::fromLatin1(kNodeInitMime));
+}
 
 std::optional<NodeType> kindDuringDrag(const QStringList& types)
 {

@@ -18,13 +18,16 @@ const std::array<Tool, 11>& toolTable()
         {NodeType::text, QStringLiteral("Note"), QStringLiteral("Drag onto the board to add a note")},
         {NodeType::todo, QStringLiteral("To-do"), QStringLiteral("Drag onto the board to add a checklist")},
         {NodeType::title, QStringLiteral("Title"), QStringLiteral("Drag onto the board to add a title")},
-        {NodeType::image, QStringLiteral("Image"), QStringLiteral("Drag onto the board to add an image card")},
+        {NodeType::image, QStringLiteral("Image"),
+         QStringLiteral("Drag onto the board to add an image card")},
         {NodeType::url, QStringLiteral("Link"), QStringLiteral("Drag onto the board to add a link")},
         {NodeType::file, QStringLiteral("File"), QStringLiteral("Drag onto the board to add a file card")},
-        {NodeType::board, QStringLiteral("Board"), QStringLiteral("Drag onto the board to add a nested board")},
+        {NodeType::board, QStringLiteral("Board"),
+         QStringLiteral("Drag onto the board to add a nested board")},
         {NodeType::column, QStringLiteral("Column"),
          QStringLiteral("Drag onto the board to add a column that stacks cards")},
-        {NodeType::frame, QStringLiteral("Frame"), QStringLiteral("Drag onto the board to add a frame around cards")},
+        {NodeType::frame, QStringLiteral("Frame"),
+         QStringLiteral("Drag onto the board to add a frame around cards")},
         {NodeType::shape, QStringLiteral("Shape"),
          QStringLiteral("Click to pick a shape or line, or drag onto the board to add a square")},
         {NodeType::drawing, QStringLiteral("Draw"),
@@ -54,7 +57,10 @@ constexpr std::array<CapPair, 6> kCapPairs = {{{"none", "none", "line"},
 
 } // namespace
 
-std::span<const Tool> tools() { return toolTable(); }
+std::span<const Tool> tools()
+{
+    return toolTable();
+}
 
 const Tool* toolFor(NodeType kind)
 {
@@ -70,7 +76,10 @@ const Tool* toolFor(const QString& kindName)
     return kind ? toolFor(*kind) : nullptr;
 }
 
-std::span<const ShapeKind> shapeKinds() { return kShapes; }
+std::span<const ShapeKind> shapeKinds()
+{
+    return kShapes;
+}
 
 DataPatch PickerCell::patch() const
 {
@@ -91,7 +100,10 @@ DataPatch PickerCell::patch() const
     return p;
 }
 
-QByteArray PickerCell::json() const { return kind == NodeType::shape ? shapeDataJson(shape) : lineDataJson(line); }
+QByteArray PickerCell::json() const
+{
+    return kind == NodeType::shape ? shapeDataJson(shape) : lineDataJson(line);
+}
 
 const std::vector<PickerRow>& pickerRows()
 {
@@ -118,7 +130,8 @@ const std::vector<PickerRow>& pickerRows()
             for (const CapPair& pair : kCapPairs) {
                 PickerCell c;
                 c.kind = NodeType::line;
-                c.name = (dashed ? QStringLiteral("Dashed ") : QStringLiteral("Solid ")) + QString::fromLatin1(pair.name);
+                c.name = (dashed ? QStringLiteral("Dashed ") : QStringLiteral("Solid ")) +
+                         QString::fromLatin1(pair.name);
                 c.line.startCap = QString::fromLatin1(pair.start);
                 c.line.endCap = QString::fromLatin1(pair.end);
                 c.line.dashed = dashed;

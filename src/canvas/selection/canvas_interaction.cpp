@@ -17,9 +17,9 @@
 namespace pinora {
 
 CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
-    : QObject(&canvas), m_store(store), m_canvas(canvas), m_scene(canvas.scene()), m_guideItem(new SnapGuideItem(m_guides, canvas.overlayLayer())),
-      m_drag(store, canvas, m_guides), m_rectangle(store, canvas),
-      m_box(new SelectionBox(canvas, m_drag, canvas.overlayLayer()))
+    : QObject(&canvas), m_store(store), m_canvas(canvas), m_scene(canvas.scene()),
+      m_guideItem(new SnapGuideItem(m_guides, canvas.overlayLayer())), m_drag(store, canvas, m_guides),
+      m_rectangle(store, canvas), m_box(new SelectionBox(canvas, m_drag, canvas.overlayLayer()))
 {
     canvas.viewport()->installEventFilter(this);
     canvas.installEventFilter(this);
@@ -27,8 +27,9 @@ CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
         return m_box->isVisible() && m_box->rect().contains(m_canvas.toCanvas(viewPoint));
     });
     // Tools and files dragged over a column go in at the rows' insertion point.
-    canvas.setColumnTargetResolver(
-        [this](const QPoint& viewPoint, std::optional<NodeType> kind) { return m_drag.columnTargetAt(viewPoint, kind); });
+    canvas.setColumnTargetResolver([this](const QPoint& viewPoint, std::optional<NodeType> kind) {
+        return m_drag.columnTargetAt(viewPoint, kind);
+    });
     connect(&store, &BoardStore::stateChanged, this, [this] {
         if (m_box->isVisible())
             followSelection();
@@ -59,7 +60,8 @@ bool CanvasInteraction::editingText() const
     QWidget* focus = QApplication::focusWidget();
     if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(m_canvas.scene()->focusItem()))
         focus = proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+           qobject_cast<QPlainTextEdit*>(focus);
 }
 
 QStringList CanvasInteraction::selectedIds() const
@@ -111,8 +113,9 @@ bool CanvasInteraction::pointerEvent(QEvent* event)
         QGraphicsItem* top = m_canvas.itemAt(p);
         if (top == m_box)
             return false; // the box drags the selection itself
-        const bool ownItem = top && top != m_canvas.overlayLayer() && top->parentItem() != m_canvas.overlayLayer() &&
-                             !dynamic_cast<CardView*>(top) && (top->acceptedMouseButtons() & Qt::LeftButton);
+        const bool ownItem = top && top != m_canvas.overlayLayer() &&
+                             top->parentItem() != m_canvas.overlayLayer() && !dynamic_cast<CardView*>(top) &&
+                             (top->acceptedMouseButtons() & Qt::LeftButton);
         CardView* card = m_canvas.cardAt(p);
         if (ownItem || (card && card->wantsPointerAt(card->mapFromScene(m_canvas.mapToScene(p)))))
             return false;

@@ -6,8 +6,8 @@
 #include "canvas/selection/snap_guide_item.h"
 #include "canvas/selection/snap_guide_store.h"
 
-#include <QObject>
 #include <QGraphicsScene>
+#include <QObject>
 #include <QPointer>
 
 class QGraphicsScene;

@@ -29,7 +29,10 @@ CardDrag::CardDrag(BoardStore& store, CanvasView& canvas, SnapGuideStore& guides
 {
 }
 
-bool CardDrag::commandHeld(Qt::KeyboardModifiers m) { return m & (Qt::ControlModifier | Qt::MetaModifier); }
+bool CardDrag::commandHeld(Qt::KeyboardModifiers m)
+{
+    return m & (Qt::ControlModifier | Qt::MetaModifier);
+}
 
 void CardDrag::start(const QStringList& ids, const QPointF& pressViewPoint, Qt::KeyboardModifiers modifiers)
 {
@@ -91,7 +94,8 @@ void CardDrag::step(const QPointF& viewPoint)
     if (m_off) {
         m_guides.clear();
     } else {
-        snapChanges(nodesOf(m_store.state(), m_boardId), m_changes, m_canvas.liveViewport().zoom, m_stepGuides);
+        snapChanges(nodesOf(m_store.state(), m_boardId), m_changes, m_canvas.liveViewport().zoom,
+                    m_stepGuides);
         m_guides.setGuides(m_stepGuides);
     }
     for (const NodeChange& c : m_changes)
@@ -105,14 +109,16 @@ void CardDrag::step(const QPointF& viewPoint)
 std::optional<DropTarget> CardDrag::targetAt(const QPointF& viewPoint) const
 {
     DropProbe probe;
-    probe.markerBoardId = m_marker ? m_marker(m_canvas.viewport()->mapToGlobal(viewPoint.toPoint())) : std::nullopt;
+    probe.markerBoardId =
+        m_marker ? m_marker(m_canvas.viewport()->mapToGlobal(viewPoint.toPoint())) : std::nullopt;
     if (m_rowsAbove)
         probe.rowsAbove = [&](const Node& column) { return m_rowsAbove(column, viewPoint); };
     const QPointF p = m_canvas.toCanvas(viewPoint);
     return dropTargetAt(m_store.state(), {p.x(), p.y()}, probe, m_ids, m_kinds);
 }
 
-std::optional<DropTarget> CardDrag::columnTargetAt(const QPointF& viewPoint, std::optional<NodeType> kind) const
+std::optional<DropTarget> CardDrag::columnTargetAt(const QPointF& viewPoint,
+                                                   std::optional<NodeType> kind) const
 {
     DropProbe probe;
     if (m_rowsAbove)
@@ -163,7 +169,8 @@ void CardDrag::stop(const QPointF& viewPoint)
         // The final, snapped position, recorded.
         for (const QString& id : std::as_const(m_ids)) {
             const auto found = findNode(m_store.state(), m_boardId, id);
-            const Point at = found ? found->node->position : m_lastPositions.value(id, m_startPositions.value(id));
+            const Point at =
+                found ? found->node->position : m_lastPositions.value(id, m_startPositions.value(id));
             m_store.updateNodePosition(m_boardId, id, at);
         }
     }

@@ -43,10 +43,16 @@ public:
     void stop(const QPointF& viewPoint);
 
     // The column rows above the pointer for an expanded column card (column views answer it).
-    void setRowsAbove(std::function<int(const Node& column, const QPointF& viewPoint)> rows) { m_rowsAbove = std::move(rows); }
+    void setRowsAbove(std::function<int(const Node& column, const QPointF& viewPoint)> rows)
+    {
+        m_rowsAbove = std::move(rows);
+    }
     // The drop-board marker under a global point; by default the widget there or an ancestor
     // carrying kDropBoardIdProperty.
-    void setMarkerResolver(std::function<std::optional<QString>(const QPoint& global)> resolver) { m_marker = std::move(resolver); }
+    void setMarkerResolver(std::function<std::optional<QString>(const QPoint& global)> resolver)
+    {
+        m_marker = std::move(resolver);
+    }
 
     // The drop target at a point of the canvas view, as the hit test sees it.
     std::optional<DropTarget> targetAt(const QPointF& viewPoint) const;
@@ -70,8 +76,8 @@ private:
     QHash<QString, Point> m_lastPositions;
     QPointF m_pressCanvas;
     QPointF m_lastView;
-    std::vector<NodeChange> m_changes;     // reused every step
-    std::vector<SnapGuide> m_stepGuides;   // reused every step
+    std::vector<NodeChange> m_changes;   // reused every step
+    std::vector<SnapGuide> m_stepGuides; // reused every step
     std::function<int(const Node&, const QPointF&)> m_rowsAbove;
     std::function<std::optional<QString>(const QPoint&)> m_marker;
 };

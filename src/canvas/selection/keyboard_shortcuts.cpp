@@ -78,7 +78,10 @@ KeyboardShortcuts::KeyboardShortcuts(BoardStore& store, StyleClipboard& styles, 
     qApp->installEventFilter(this);
 }
 
-KeyboardShortcuts::~KeyboardShortcuts() { qApp->removeEventFilter(this); }
+KeyboardShortcuts::~KeyboardShortcuts()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
 {

@@ -29,7 +29,8 @@ void SelectionBox::showAround(const std::optional<Rect>& bounds)
         hide();
         return;
     }
-    setRect(QRectF(bounds->x, bounds->y, bounds->width, bounds->height).adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    setRect(QRectF(bounds->x, bounds->y, bounds->width, bounds->height)
+                .adjusted(-kMargin, -kMargin, kMargin, kMargin));
     show();
 }
 

@@ -11,7 +11,10 @@
 
 namespace pinora {
 
-SelectionRectangle::SelectionRectangle(BoardStore& store, CanvasView& canvas) : m_store(store), m_canvas(canvas), m_scene(canvas.scene()) {}
+SelectionRectangle::SelectionRectangle(BoardStore& store, CanvasView& canvas)
+    : m_store(store), m_canvas(canvas), m_scene(canvas.scene())
+{
+}
 
 SelectionRectangle::~SelectionRectangle()
 {

@@ -37,7 +37,8 @@ QStringList cardsTouchedBy(const NodeList& cards, const Rect& rect)
     QStringList ids;
     for (const NodePtr& n : cards) {
         const Rect b = cardBox(*n);
-        if (b.x <= rect.x + rect.width && b.x + b.width >= rect.x && b.y <= rect.y + rect.height && b.y + b.height >= rect.y)
+        if (b.x <= rect.x + rect.width && b.x + b.width >= rect.x && b.y <= rect.y + rect.height &&
+            b.y + b.height >= rect.y)
             ids << n->id;
     }
     return ids;

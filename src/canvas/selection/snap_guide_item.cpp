@@ -7,7 +7,8 @@
 
 namespace pinora {
 
-SnapGuideItem::SnapGuideItem(SnapGuideStore& store, QGraphicsItem* overlay) : QGraphicsItem(overlay), m_store(store)
+SnapGuideItem::SnapGuideItem(SnapGuideStore& store, QGraphicsItem* overlay)
+    : QGraphicsItem(overlay), m_store(store)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
@@ -15,7 +16,10 @@ SnapGuideItem::SnapGuideItem(SnapGuideStore& store, QGraphicsItem* overlay) : QG
     follow();
 }
 
-SnapGuideItem::~SnapGuideItem() { QObject::disconnect(m_connection); }
+SnapGuideItem::~SnapGuideItem()
+{
+    QObject::disconnect(m_connection);
+}
 
 void SnapGuideItem::follow()
 {

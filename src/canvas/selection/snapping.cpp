@@ -17,14 +17,23 @@ struct Box {
     double left, top, right, bottom;
 };
 
-Box boxOf(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+Box boxOf(const Rect& r)
+{
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
 
 // Start, centre and end of a box along one axis.
 struct Anchors {
     double v[3];
 };
-Anchors xAnchors(const Box& b) { return {{b.left, (b.left + b.right) / 2, b.right}}; }
-Anchors yAnchors(const Box& b) { return {{b.top, (b.top + b.bottom) / 2, b.bottom}}; }
+Anchors xAnchors(const Box& b)
+{
+    return {{b.left, (b.left + b.right) / 2, b.right}};
+}
+Anchors yAnchors(const Box& b)
+{
+    return {{b.top, (b.top + b.bottom) / 2, b.bottom}};
+}
 
 struct Best {
     double d = 0;
@@ -45,7 +54,8 @@ void consider(const Anchors& moving, const Anchors& candidate, const Box& box, d
 
 } // namespace
 
-void snapChanges(const NodeList& cards, std::vector<NodeChange>& changes, double zoom, std::vector<SnapGuide>& guides)
+void snapChanges(const NodeList& cards, std::vector<NodeChange>& changes, double zoom,
+                 std::vector<SnapGuide>& guides)
 {
     guides.clear();
     const double threshold = kSnapThreshold / zoom;
@@ -79,9 +89,11 @@ void snapChanges(const NodeList& cards, std::vector<NodeChange>& changes, double
                 r.x = c->position->x;
                 r.y = c->position->y;
                 const Box b = boxOf(r);
-                movingBox = movingBox ? Box{std::min(movingBox->left, b.left), std::min(movingBox->top, b.top),
-                                            std::max(movingBox->right, b.right), std::max(movingBox->bottom, b.bottom)}
-                                      : b;
+                movingBox =
+                    movingBox
+                        ? Box{std::min(movingBox->left, b.left), std::min(movingBox->top, b.top),
+                              std::max(movingBox->right, b.right), std::max(movingBox->bottom, b.bottom)}
+                        : b;
             }
         }
     });

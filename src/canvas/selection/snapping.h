@@ -27,6 +27,7 @@ inline constexpr double kSnapThreshold = 6;
 // card within 6 screen pixels, ties going to the card earlier in the list. Line cards never
 // attract. Changes are shifted in place; `guides` receives the guides to show (cleared when
 // nothing snaps, without allocating).
-void snapChanges(const NodeList& cards, std::vector<NodeChange>& changes, double zoom, std::vector<SnapGuide>& guides);
+void snapChanges(const NodeList& cards, std::vector<NodeChange>& changes, double zoom,
+                 std::vector<SnapGuide>& guides);
 
 } // namespace pinora

@@ -38,7 +38,10 @@ LineEndpoints lineEndpoints(const QString& diagonal, double w, double h, double 
     return {{left, top}, {right, bottom}};
 }
 
-double capMarkerSize(double strokeWidth) { return 6 + 3 * strokeWidth; }
+double capMarkerSize(double strokeWidth)
+{
+    return 6 + 3 * strokeWidth;
+}
 
 QPainterPath capFigure(const QString& cap, const QPointF& at, const QPointF& direction, double strokeWidth)
 {

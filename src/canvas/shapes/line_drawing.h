@@ -32,7 +32,8 @@ QPainterPath capFigure(const QString& cap, const QPointF& at, const QPointF& dir
 // with flat ends, and its caps, the start cap turned to point outwards.
 void drawLine(QPainter& painter, const LineData& data, double w, double h, double padding = kLinePadding);
 // The accent underlay of a selected line.
-void drawLineSelection(QPainter& painter, const LineData& data, double w, double h, double padding = kLinePadding);
+void drawLineSelection(QPainter& painter, const LineData& data, double w, double h,
+                       double padding = kLinePadding);
 // The band along the line that responds to the pointer: max(12, strokeWidth + 8) wide.
 QPainterPath lineHitArea(const LineData& data, double w, double h, double padding = kLinePadding);
 

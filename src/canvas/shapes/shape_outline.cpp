@@ -13,8 +13,14 @@ namespace pinora {
 namespace {
 
 // Two decimals, halves toward positive infinity.
-double r2(double v) { return std::floor(v * 100 + 0.5) / 100; }
-QPointF r2(double x, double y) { return {r2(x), r2(y)}; }
+double r2(double v)
+{
+    return std::floor(v * 100 + 0.5) / 100;
+}
+QPointF r2(double x, double y)
+{
+    return {r2(x), r2(y)};
+}
 
 QPainterPath polygon(std::initializer_list<QPointF> points)
 {
@@ -48,7 +54,8 @@ QPainterPath star(double left, double top, double cw, double ch)
     }
     QPainterPath path;
     for (int k = 0; k < 10; ++k) {
-        const QPointF p = r2(left + (pts[k].x() - minX) / (maxX - minX) * cw, top + (pts[k].y() - minY) / (maxY - minY) * ch);
+        const QPointF p = r2(left + (pts[k].x() - minX) / (maxX - minX) * cw,
+                             top + (pts[k].y() - minY) / (maxY - minY) * ch);
         if (k == 0)
             path.moveTo(p);
         else
@@ -60,7 +67,10 @@ QPainterPath star(double left, double top, double cw, double ch)
 
 } // namespace
 
-bool shapeHasOutline(const ShapeData& data) { return data.stroke.has_value() && data.strokeWidth > 0; }
+bool shapeHasOutline(const ShapeData& data)
+{
+    return data.stroke.has_value() && data.strokeWidth > 0;
+}
 
 QPainterPath shapeOutline(const QString& shape, double w, double h, double inset)
 {
