@@ -1,5 +1,7 @@
 #include "app/front_end.h"
 
+#include "app/app_documents.h"
+
 #include "app/root_view.h"
 #include "canvas/notice_banner.h"
 #include "canvas/palette/tool_palette.h"
@@ -50,6 +52,9 @@ void FrontEnd::start()
     m_board = std::make_unique<BoardStore>();
     // Copy and Paste Style carry a title's bold, italic and underline through the rich-text rules.
     m_board->setTitleMarkFunctions({&titleMarks, &applyTitleMarks});
+    m_settings = std::make_unique<SettingsStore>();
+    // Both documents are read now, before any view looks at them, and saved from here on.
+    m_documents = std::make_unique<AppDocuments>(*m_dataFolder, *m_board, *m_settings);
     m_assets = std::make_unique<AssetStore>(m_host);
     wireAssetSweep();
 
@@ -58,7 +63,6 @@ void FrontEnd::start()
     auto* root = new RootView(*m_board, m_cardViews, m_theme, m_notices, &m_window);
     root->installEventFilter(this);
     m_root = root;
-    m_settings = std::make_unique<SettingsStore>();
     // The canvas and grid colours and the dots follow canvasBackground and canvasPattern.
     m_theme.followSettings(*m_settings);
     m_palette = new ToolPalette(*m_board, *m_settings, root->canvas(), root);
@@ -71,6 +75,8 @@ void FrontEnd::start()
     new CanvasInteraction(*m_board, root->canvas());
     new KeyboardShortcuts(*m_board, *new StyleClipboard(root), root);
     m_window.setCentralWidget(root);
+    if (auto notice = m_documents->takeNotice())
+        m_notices.show(*notice);
 }
 
 void FrontEnd::wireAssetSweep()

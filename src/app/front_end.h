@@ -14,6 +14,7 @@
 
 namespace pinora {
 
+class AppDocuments;
 class AssetStore;
 class AssetSweep;
 class BoardStore;
@@ -62,6 +63,8 @@ private:
     // Defaults until the settings document is read from the data folder.
     std::unique_ptr<SettingsStore> m_settings;
     QPointer<ToolPalette> m_palette;
+    // Last: it saves through the data folder and follows the stores, so it goes first.
+    std::unique_ptr<AppDocuments> m_documents;
     quint64 m_droppedSeen = 0;
     bool m_shown = false;
 };

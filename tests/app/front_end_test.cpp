@@ -153,3 +153,31 @@ TEST(FrontEnd, PasteStyleCarriesTitleMarks)
             html = std::get<TitleData>(*n->data).html;
     EXPECT_EQ(html, "<p><strong>Notes</strong></p>");
 }
+
+TEST(FrontEnd, TheBoardSurvivesClosingAndStartingAgain)
+{
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("data/com.pinora.app");
+    LocalHostServices host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppConfig, tmp.filePath("config")}}};
+    QString note;
+    {
+        MainWindow window(tmp.filePath("config/.window-state.json"));
+        FrontEnd front(host, window);
+        front.start();
+        window.restoreAndShow();
+        auto& store = front.boardStore();
+        note = store.addNode(store.state().rootBoardId, NodeType::text, {40, 40});
+        test::spin(50);
+        window.close(); // waits for the write
+        ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }, 3000));
+    }
+    EXPECT_TRUE(test::readFile(data + "/board.json").contains(note.toUtf8()));
+    MainWindow window(tmp.filePath("config/.window-state.json"));
+    FrontEnd front(host, window);
+    front.start();
+    const auto& state = front.boardStore().state();
+    const auto* cards = state.nodesByBoard.find(state.rootBoardId);
+    ASSERT_TRUE(cards);
+    ASSERT_EQ(cards->size(), 1u);
+    EXPECT_EQ((*cards)[0]->id, note);
+}
