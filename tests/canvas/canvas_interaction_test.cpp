@@ -274,3 +274,19 @@ TEST(ToolDropTargets, AToolOverAColumnGoesInAtTheRowsInsertionPoint)
     f.store.updateNodePosition(f.home, tile, {500, 400});
     EXPECT_FALSE(drag.columnTargetAt({520, 420}, NodeType::text).has_value());
 }
+
+TEST(CardDrag, LosingTheFocusMidDragEndsTheGesture)
+{
+    InteractionFixture f;
+    const QString a = f.addCard({100, 100}, 100, 60);
+    f.canvas->setFocus();
+    QTest::mousePress(f.surface(), Qt::LeftButton, {}, {150, 130});
+    f.move({250, 230});
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(f.canvas.get(), &out);
+    EXPECT_FALSE(f.interaction->cardDrag().active());
+    EXPECT_FALSE(f.store.history().gestureOpen());
+    EXPECT_EQ(f.node(a)->position, (Point{200, 200}));
+    f.store.undo();
+    EXPECT_EQ(f.node(a)->position, (Point{100, 100}));
+}

@@ -88,8 +88,17 @@ bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event)
             return keyEvent(static_cast<QKeyEvent*>(event));
         break;
     case QEvent::FocusOut:
-        if (watched == &m_canvas)
+        if (watched == &m_canvas) {
             m_spaceHeld = false;
+            // The release may never come (another window took over): end what the press began
+            // where the pointer was last seen, so the gesture is closed and nothing stays half-done.
+            if (m_drag.active()) {
+                m_drag.stop(m_drag.lastViewPoint());
+                m_canvas.viewport()->unsetCursor();
+            }
+            m_rectangle.cancel();
+            m_press = Press::None;
+        }
         break;
     default:
         break;

@@ -34,6 +34,8 @@ public:
     bool active() const { return m_active; }
     bool snappingOff() const { return m_off; }
     const QStringList& ids() const { return m_ids; }
+    // Where the pointer was at the last step, in view coordinates.
+    QPointF lastViewPoint() const { return m_lastView; }
 
     // With Alt the cards are copied first: the copies stay, the originals move.
     void start(const QStringList& ids, const QPointF& pressViewPoint, Qt::KeyboardModifiers modifiers);
