@@ -88,7 +88,6 @@ ShapePicker::ShapePicker(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("shapePicker"));
     setAccessibleName(QStringLiteral("Shapes and lines"));
-    setAccessibleDescription(QStringLiteral("dialog"));
     const int m = shadowMargin();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(m + kPadding, m + kPadding, m + kPadding, m + kPadding);
