@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 
 namespace pinora {
@@ -578,7 +579,7 @@ inline bool sameName(const rapidjson::Value& name, std::string_view known)
 
 } // namespace
 
-ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<std::string_view> known)
+ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::span<const std::string_view> known)
 {
     std::shared_ptr<ForeignMembers> out;
     for (const auto& m : object.GetObject()) {
@@ -599,25 +600,153 @@ ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_lis
     return out;
 }
 
+ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<std::string_view> known)
+{
+    return foreignMembersOf(object, std::span<const std::string_view>(known.begin(), known.size()));
+}
+
 namespace {
 
+// The member names of one kind of stored record, found by a small hash of their length and
+// first and last letters: a name is compared once, with the only known name it can be.
+class NameSet {
+public:
+    static constexpr size_t kMaxNames = 16;
+
+    template <size_t N>
+    constexpr NameSet(const std::string_view (&names)[N]) : m_names(names, N)
+    {
+        static_assert(N <= kMaxNames);
+        for (auto& b : m_buckets)
+            b = kEmpty;
+        for (size_t i = 0; i < N; ++i) {
+            int8_t& b = m_buckets[bucket(names[i].data(), names[i].size())];
+            b = b == kEmpty ? int8_t(i) : kShared;
+        }
+    }
+
+    std::span<const std::string_view> names() const { return m_names; }
+
+    // The index of the name among the known ones, or -1.
+    int indexOf(const char* name, size_t length) const
+    {
+        const int8_t b = m_buckets[bucket(name, length)];
+        if (b >= 0)
+            return same(m_names[size_t(b)], name, length) ? b : -1;
+        if (b == kShared)
+            for (size_t i = 0; i < m_names.size(); ++i)
+                if (same(m_names[i], name, length))
+                    return int(i);
+        return -1;
+    }
+
+private:
+    static constexpr int8_t kEmpty = -1;
+    static constexpr int8_t kShared = -2; // more than one name: compare them all
+    static constexpr size_t kBuckets = 64;
+
+    static constexpr size_t bucket(const char* name, size_t length)
+    {
+        if (length == 0)
+            return 0;
+        return (length * 7 + uint8_t(name[0]) * 3 + uint8_t(name[length - 1])) % kBuckets;
+    }
+    static bool same(std::string_view known, const char* name, size_t length)
+    {
+        if (known.size() != length)
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            if (known[i] != name[i])
+                return false;
+        return true;
+    }
+
+    std::span<const std::string_view> m_names;
+    int8_t m_buckets[kBuckets] = {};
+};
+
+// Short texts repeat all over a board (times of cards made together, colours, kinds, alignments):
+// while a stored state is read, the last text seen in each of a few hundred slots is handed
+// out again instead of being decoded and allocated once more. The keys point into the stored
+// text, which outlives the reading.
+class TextCache {
+public:
+    static constexpr size_t kLongest = 32; // ids (36 characters) are unique: never looked up
+    QString get(const char* text, size_t length)
+    {
+        if (length > kLongest)
+            return QString::fromUtf8(text, qsizetype(length));
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            h = (h ^ uint8_t(text[i])) * 16777619u;
+        Slot& slot = m_slots[(h ^ (h >> 16)) % kSlots];
+        if (slot.length == length && slot.text && std::memcmp(slot.text, text, length) == 0)
+            return slot.value;
+        slot.text = text;
+        slot.length = length;
+        slot.value = QString::fromUtf8(text, qsizetype(length));
+        return slot.value;
+    }
+
+private:
+    static constexpr size_t kSlots = 509;
+    struct Slot {
+        const char* text = nullptr;
+        size_t length = 0;
+        QString value;
+    };
+    Slot m_slots[kSlots];
+};
+
+// The cache of the state being read on this thread, if any.
+thread_local TextCache* t_texts = nullptr;
+
+class TextCacheScope {
+public:
+    TextCacheScope() : m_previous(std::exchange(t_texts, &m_cache)) {}
+    ~TextCacheScope() { t_texts = m_previous; }
+    TextCacheScope(const TextCacheScope&) = delete;
+    TextCacheScope& operator=(const TextCacheScope&) = delete;
+
+private:
+    TextCache m_cache;
+    TextCache* m_previous;
+};
+
+QString sharedText(const rapidjson::Value& v)
+{
+    return t_texts ? t_texts->get(v.GetString(), v.GetStringLength()) : json::str(v);
+}
+
 // Reads the fields of one record; a field of the wrong type takes its default and is noted.
+// The record's members are sorted into its known names in one pass when it is made, so reading
+// a field never walks the stored members again, and unknown members are looked at only when
+// there are some.
 class Fields {
 public:
     // Messages name the record as "<kind> <id><part>", built only when something is wrong.
-    Fields(const rapidjson::Value& object, const char* kind, const QString& id, ReadReport& report,
-           const char* part = "")
-        : m_object(object), m_kind(kind), m_id(id), m_part(part), m_report(report)
+    Fields(const rapidjson::Value& object, const NameSet& known, const char* kind, const QString& id,
+           ReadReport& report, const char* part = "")
+        : m_object(object), m_known(known), m_kind(kind), m_id(id), m_part(part), m_report(report)
     {
+        for (const auto& m : object.GetObject()) {
+            const int i = known.indexOf(m.name.GetString(), m.name.GetStringLength());
+            if (i < 0)
+                m_hasForeign = true;
+            else if (!m_slots[i]) // the first of repeated members counts
+                m_slots[i] = &m.value;
+        }
     }
 
     const rapidjson::Value* find(std::string_view name) const
     {
-        for (const auto& m : m_object.GetObject())
-            if (sameName(m.name, name))
-                return &m.value;
-        return nullptr;
+        const int i = m_known.indexOf(name.data(), name.size());
+        Q_ASSERT(i >= 0); // every field read is among the known names
+        return i < 0 ? nullptr : m_slots[i];
     }
+
+    // The members not among the known names, kept for writing back.
+    ForeignPtr foreign() const { return m_hasForeign ? foreignMembersOf(m_object, m_known.names()) : nullptr; }
 
     QString text(std::string_view name, const QString& fallback = {})
     {
@@ -626,7 +755,7 @@ public:
             return fallback;
         if (!v->IsString())
             return wrong(name, fallback);
-        return json::str(*v);
+        return sharedText(*v);
     }
     // Text or null.
     std::optional<QString> nullableText(std::string_view name, const std::optional<QString>& fallback = {})
@@ -638,7 +767,7 @@ public:
             return std::nullopt;
         if (!v->IsString())
             return wrong(name, fallback);
-        return json::str(*v);
+        return sharedText(*v);
     }
     double number(std::string_view name, double fallback)
     {
@@ -708,6 +837,9 @@ private:
     }
 
     const rapidjson::Value& m_object;
+    const NameSet& m_known;
+    const rapidjson::Value* m_slots[NameSet::kMaxNames] = {};
+    bool m_hasForeign = false;
     const char* m_kind;
     const QString& m_id;
     const char* m_part;
@@ -721,9 +853,62 @@ bool sameText(const rapidjson::Value* a, const rapidjson::Value* b)
            std::memcmp(a->GetString(), b->GetString(), a->GetStringLength()) == 0;
 }
 
+// The members each stored record is read from; anything else is kept as foreign.
+constexpr std::string_view kPreviewNamesList[] = {"title",         "description", "siteName",
+                                              "kind",          "imageAssetId", "imageWidth",
+                                              "imageHeight",   "faviconAssetId", "fetchedAt"};
+constexpr NameSet kPreviewNames(kPreviewNamesList);
+constexpr std::string_view kTextNamesList[] = {"html", "fontSize", "background"};
+constexpr NameSet kTextNames(kTextNamesList);
+constexpr std::string_view kTitleNamesList[] = {"html", "fontSize", "background", "color", "align", "rotation"};
+constexpr NameSet kTitleNames(kTitleNamesList);
+constexpr std::string_view kImageNamesList[] = {"assetId", "naturalWidth", "naturalHeight", "crop",       "rotation",
+                                            "flipH",   "flipV",        "hidden",        "transparent"};
+constexpr NameSet kImageNames(kImageNamesList);
+constexpr std::string_view kCropNamesList[] = {"x", "y", "width", "height"};
+constexpr NameSet kCropNames(kCropNamesList);
+constexpr std::string_view kUrlNamesList[] = {"url", "preview"};
+constexpr NameSet kUrlNames(kUrlNamesList);
+constexpr std::string_view kFileNamesList[] = {"assetId", "name", "size", "mime"};
+constexpr NameSet kFileNames(kFileNamesList);
+constexpr std::string_view kBoardDataNamesList[] = {"boardId"};
+constexpr NameSet kBoardDataNames(kBoardDataNamesList);
+constexpr std::string_view kTodoNamesList[] = {"items"};
+constexpr NameSet kTodoNames(kTodoNamesList);
+constexpr std::string_view kTodoItemNamesList[] = {"id", "text", "done"};
+constexpr NameSet kTodoItemNames(kTodoItemNamesList);
+constexpr std::string_view kColumnNamesList[] = {"boardId", "collapsed"};
+constexpr NameSet kColumnNames(kColumnNamesList);
+constexpr std::string_view kFrameNamesList[] = {"color"};
+constexpr NameSet kFrameNames(kFrameNamesList);
+constexpr std::string_view kShapeNamesList[] = {"shape", "fill", "stroke", "strokeWidth"};
+constexpr NameSet kShapeNames(kShapeNamesList);
+constexpr std::string_view kLineNamesList[] = {"diagonal", "stroke", "strokeWidth", "dashed", "startCap", "endCap"};
+constexpr NameSet kLineNames(kLineNamesList);
+constexpr std::string_view kDrawingNamesList[] = {"strokes", "naturalWidth", "naturalHeight"};
+constexpr NameSet kDrawingNames(kDrawingNamesList);
+constexpr std::string_view kStrokeNamesList[] = {"color", "width", "points"};
+constexpr NameSet kStrokeNames(kStrokeNamesList);
+// The transient members of a card are known too: they are never written back.
+constexpr std::string_view kCardNamesList[] = {"id",        "type",      "position", "width",    "height",
+                                           "createdAt", "updatedAt", "data",     "draggable", "selected",
+                                           "dragging",  "measured",  "resizing"};
+constexpr NameSet kCardNames(kCardNamesList);
+constexpr std::string_view kPositionNamesList[] = {"x", "y"};
+constexpr NameSet kPositionNames(kPositionNamesList);
+constexpr std::string_view kBoardNamesList[] = {"id",        "name",  "parentBoardId", "createdAt",
+                                            "updatedAt", "color", "layout"};
+constexpr NameSet kBoardNames(kBoardNamesList);
+constexpr std::string_view kStateNamesList[] = {"boards",          "nodesByBoard",   "rootBoardId", "currentBoardId",
+                                            "viewportByBoard", "recentBoardIds", "focusNodeId", "reveal",
+                                            "clipboard",       "dropTarget"};
+constexpr NameSet kStateNames(kStateNamesList);
+constexpr std::string_view kViewportNamesList[] = {"x", "y", "zoom"};
+constexpr NameSet kViewportNames(kViewportNamesList);
+
 LinkPreview readPreview(const rapidjson::Value& v, const QString& id, ReadReport& report)
 {
-    Fields f(v, "card", id, report, " preview");
+    Fields f(v, kPreviewNames, "card", id, report, " preview");
     LinkPreview p;
     p.title = f.nullableText("title");
     p.description = f.nullableText("description");
@@ -734,8 +919,7 @@ LinkPreview readPreview(const rapidjson::Value& v, const QString& id, ReadReport
     p.imageHeight = f.number("imageHeight", 0);
     p.faviconAssetId = f.nullableText("faviconAssetId");
     p.fetchedAt = f.text("fetchedAt");
-    p.foreign = foreignMembersOf(v, {"title", "description", "siteName", "kind", "imageAssetId", "imageWidth",
-                                     "imageHeight", "faviconAssetId", "fetchedAt"});
+    p.foreign = f.foreign();
     return p;
 }
 
@@ -745,18 +929,20 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
 {
     static const rapidjson::Value empty(rapidjson::kObjectType);
     const rapidjson::Value& object = v ? *v : empty;
-    Fields f(object, "card", id, report, " data");
+    auto fields = [&](const NameSet& known) { return Fields(object, known, "card", id, report, " data"); };
     switch (type) {
     case NodeType::text: {
         TextData d;
+        Fields f = fields(kTextNames);
         d.html = f.text("html");
         d.fontSize = f.number("fontSize", d.fontSize);
         d.background = f.nullableText("background");
-        foreign = foreignMembersOf(object, {"html", "fontSize", "background"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::title: {
         TitleData d;
+        Fields f = fields(kTitleNames);
         d.html = f.text("html");
         d.fontSize = f.number("fontSize", d.fontSize);
         d.background = f.nullableText("background");
@@ -765,16 +951,17 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
         d.rotation = f.optNumber("rotation");
         if (d.rotation && *d.rotation == 0)
             d.rotation.reset();
-        foreign = foreignMembersOf(object, {"html", "fontSize", "background", "color", "align", "rotation"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::image: {
         ImageData d;
+        Fields f = fields(kImageNames);
         d.assetId = f.nullableText("assetId");
         d.naturalWidth = f.number("naturalWidth", 0);
         d.naturalHeight = f.number("naturalHeight", 0);
         if (const rapidjson::Value* crop = f.object("crop")) {
-            Fields c(*crop, "card", id, report, " crop");
+            Fields c(*crop, kCropNames, "card", id, report, " crop");
             d.crop = Crop{c.number("x", 0), c.number("y", 0), c.number("width", 1), c.number("height", 1)};
         }
         d.rotation = f.optNumber("rotation");
@@ -782,85 +969,91 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
         d.flipV = f.optFlag("flipV");
         d.hidden = f.flag("hidden", false);
         d.transparent = f.flag("transparent", false);
-        foreign = foreignMembersOf(object, {"assetId", "naturalWidth", "naturalHeight", "crop", "rotation",
-                                            "flipH", "flipV", "hidden", "transparent"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::url: {
         UrlData d;
+        Fields f = fields(kUrlNames);
         d.url = f.text("url");
         if (const rapidjson::Value* preview = f.object("preview"))
             d.preview = readPreview(*preview, id, report);
-        foreign = foreignMembersOf(object, {"url", "preview"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::file: {
         FileData d;
+        Fields f = fields(kFileNames);
         d.assetId = f.nullableText("assetId");
         d.name = f.text("name");
         d.size = f.number("size", 0);
         d.mime = f.text("mime");
-        foreign = foreignMembersOf(object, {"assetId", "name", "size", "mime"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::board: {
         BoardData d;
+        Fields f = fields(kBoardDataNames);
         d.boardId = f.text("boardId");
-        foreign = foreignMembersOf(object, {"boardId"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::todo: {
         TodoData d;
+        Fields f = fields(kTodoNames);
         if (const rapidjson::Value* items = f.array("items")) {
             for (const auto& item : items->GetArray()) {
                 if (!item.IsObject()) {
                     report.problems << QStringLiteral("card %1: a to-do item is not an object").arg(id);
                     continue;
                 }
-                Fields i(item, "card", id, report, " item");
-                d.items.push_back(TodoItem{i.text("id"), i.text("text"), i.flag("done", false),
-                                           foreignMembersOf(item, {"id", "text", "done"})});
+                Fields i(item, kTodoItemNames, "card", id, report, " item");
+                d.items.push_back(TodoItem{i.text("id"), i.text("text"), i.flag("done", false), i.foreign()});
             }
         }
-        foreign = foreignMembersOf(object, {"items"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::column: {
         ColumnData d;
+        Fields f = fields(kColumnNames);
         d.boardId = f.text("boardId");
         d.collapsed = f.optFlag("collapsed");
-        foreign = foreignMembersOf(object, {"boardId", "collapsed"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::frame: {
         FrameData d;
+        Fields f = fields(kFrameNames);
         d.color = f.text("color", d.color);
-        foreign = foreignMembersOf(object, {"color"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::shape: {
         ShapeData d;
+        Fields f = fields(kShapeNames);
         d.shape = f.text("shape", d.shape);
         d.fill = f.nullableText("fill", d.fill);
         d.stroke = f.nullableText("stroke");
         d.strokeWidth = f.number("strokeWidth", d.strokeWidth);
-        foreign = foreignMembersOf(object, {"shape", "fill", "stroke", "strokeWidth"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::line: {
         LineData d;
+        Fields f = fields(kLineNames);
         d.diagonal = f.text("diagonal", d.diagonal);
         d.stroke = f.text("stroke", d.stroke);
         d.strokeWidth = f.number("strokeWidth", d.strokeWidth);
         d.dashed = f.flag("dashed", d.dashed);
         d.startCap = f.text("startCap", d.startCap);
         d.endCap = f.text("endCap", d.endCap);
-        foreign =
-            foreignMembersOf(object, {"diagonal", "stroke", "strokeWidth", "dashed", "startCap", "endCap"});
+        foreign = f.foreign();
         return d;
     }
     case NodeType::drawing: {
         DrawingData d;
+        Fields f = fields(kDrawingNames);
         if (const rapidjson::Value* strokes = f.array("strokes")) {
             d.strokes.reserve(strokes->Size());
             for (const auto& item : strokes->GetArray()) {
@@ -868,7 +1061,7 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
                     report.problems << QStringLiteral("card %1: a stroke is not an object").arg(id);
                     continue;
                 }
-                Fields sf(item, "card", id, report, " stroke");
+                Fields sf(item, kStrokeNames, "card", id, report, " stroke");
                 Stroke stroke{sf.text("color", QString::fromLatin1(kInk)), sf.number("width", 4), {}};
                 if (const rapidjson::Value* points = sf.array("points")) {
                     stroke.points.reserve(points->Size());
@@ -881,7 +1074,7 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
         }
         d.naturalWidth = f.number("naturalWidth", 0);
         d.naturalHeight = f.number("naturalHeight", 0);
-        foreign = foreignMembersOf(object, {"strokes", "naturalWidth", "naturalHeight"});
+        foreign = f.foreign();
         return d;
     }
     }
@@ -916,9 +1109,9 @@ NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& 
     auto n = std::make_shared<Node>();
     n->id = json::str(idIt->value);
     n->type = *type;
-    Fields f(v, "card", n->id, report);
+    Fields f(v, kCardNames, "card", n->id, report);
     if (const rapidjson::Value* position = f.object("position")) {
-        Fields p(*position, "card", n->id, report, " position");
+        Fields p(*position, kPositionNames, "card", n->id, report, " position");
         n->position = {p.number("x", 0), p.number("y", 0)};
     } else if (!f.find("position")) {
         report.problems << QStringLiteral("card %1 has no position").arg(n->id);
@@ -931,14 +1124,13 @@ NodePtr readNode(const rapidjson::Value& v, const QString& boardId, ReadReport& 
     const rapidjson::Value* data = f.object("data");
     n->data = std::make_shared<const NodeData>(readData(*type, data, n->id, report, n->dataForeign));
     n->draggable = f.flag("draggable", true);
-    n->foreign = foreignMembersOf(v, {"id", "type", "position", "width", "height", "createdAt", "updatedAt",
-                                      "data", "draggable", "selected", "dragging", "measured", "resizing"});
+    n->foreign = f.foreign();
     return n;
 }
 
 BoardPtr readBoard(const QString& key, const rapidjson::Value& v, ReadReport& report)
 {
-    Fields f(v, "board", key, report);
+    Fields f(v, kBoardNames, "board", key, report);
     auto b = std::make_shared<Board>();
     b->id = f.text("id", key);
     if (b->id != key) {
@@ -952,8 +1144,7 @@ BoardPtr readBoard(const QString& key, const rapidjson::Value& v, ReadReport& re
         sameText(f.find("createdAt"), f.find("updatedAt")) ? b->createdAt : f.text("updatedAt", b->createdAt);
     b->color = f.nullableText("color");
     b->layout = f.nullableText("layout");
-    b->foreign =
-        foreignMembersOf(v, {"id", "name", "parentBoardId", "createdAt", "updatedAt", "color", "layout"});
+    b->foreign = f.foreign();
     return b;
 }
 
@@ -961,6 +1152,7 @@ BoardPtr readBoard(const QString& key, const rapidjson::Value& v, ReadReport& re
 
 State readSavedState(const rapidjson::Value& stored, const State& initial, ReadReport& report)
 {
+    TextCacheScope texts;
     State s = initial;
     if (!stored.IsObject()) {
         report.problems << QStringLiteral("the stored state is not an object");
@@ -968,7 +1160,7 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
     }
     auto extras = std::make_shared<StoredExtras>();
     const QString stateName = QStringLiteral("state");
-    Fields f(stored, "the stored", stateName, report);
+    Fields f(stored, kStateNames, "the stored", stateName, report);
 
     if (const rapidjson::Value* boards = f.object("boards")) {
         BoardMap map;
@@ -1029,7 +1221,7 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
                 report.problems << QStringLiteral("the viewport of board %1 is not an object").arg(id);
                 continue;
             }
-            Fields v(m.value, "the viewport of board", id, report);
+            Fields v(m.value, kViewportNames, "the viewport of board", id, report);
             map = map.set(id, Viewport{v.number("x", 0), v.number("y", 0), v.number("zoom", 1)});
         }
         s.viewportByBoard = map;
@@ -1043,9 +1235,7 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
                 report.problems << QStringLiteral("a recent board id is not text");
         s.recentBoardIds = ids;
     }
-    if (ForeignPtr members = foreignMembersOf(stored, {"boards", "nodesByBoard", "rootBoardId",
-                                                       "currentBoardId", "viewportByBoard", "recentBoardIds",
-                                                       "focusNodeId", "reveal", "clipboard", "dropTarget"}))
+    if (ForeignPtr members = f.foreign())
         extras->stateMembers = *members;
     if (!extras->stateMembers.members.empty() || !extras->cardsByBoard.empty())
         s.extras = std::move(extras);

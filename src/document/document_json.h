@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <span>
 #include <string_view>
 
 // The JSON form of the saved part of the board state: {boards, nodesByBoard, rootBoardId,
@@ -39,6 +40,7 @@ State readSavedState(const rapidjson::Value& stored, const State& initial, ReadR
 
 // Members of a stored object other than the known ones, as JSON text.
 ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_list<std::string_view> known);
+ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::span<const std::string_view> known);
 // Writes the members kept by foreignMembersOf into an open object.
 void writeForeignMembers(JsonWriter& w, const ForeignMembers* members);
 
