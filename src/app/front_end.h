@@ -60,7 +60,7 @@ private:
     NoticeStore m_notices;
     CardViewRegistry m_cardViews;
     QPointer<RootView> m_root;
-    // Defaults until the settings document is read from the data folder.
+    // Read from the data folder by m_documents before the views are made.
     std::unique_ptr<SettingsStore> m_settings;
     QPointer<ToolPalette> m_palette;
     // Last: it saves through the data folder and follows the stores, so it goes first.

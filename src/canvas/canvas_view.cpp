@@ -745,8 +745,6 @@ bool CanvasView::editingText() const
 
 void CanvasView::wheelEvent(QWheelEvent* event)
 {
-    if (m_drawing && false)
-        return;
     const QPoint pixels = event->pixelDelta();
     const QPoint angle = event->angleDelta();
     if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
