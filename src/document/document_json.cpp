@@ -676,10 +676,17 @@ public:
     {
         if (length > kLongest)
             return QString::fromUtf8(text, qsizetype(length));
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            h = (h ^ uint8_t(text[i])) * 16777619u;
-        Slot& slot = m_slots[(h ^ (h >> 16)) % kSlots];
+        // Its first and last eight bytes tell short texts apart well enough (times differ at
+        // the end, colours anywhere), and cost two loads.
+        uint64_t head = 0, tail = 0;
+        if (length >= 8) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + length - 8, 8);
+        } else {
+            std::memcpy(&head, text, length);
+        }
+        const uint64_t h = (head * 0x9e3779b97f4a7c15ull ^ tail) * 0xff51afd7ed558ccdull ^ length;
+        Slot& slot = m_slots[(h >> 32) % kSlots];
         if (slot.length == length && slot.text && std::memcmp(slot.text, text, length) == 0)
             return slot.value;
         slot.text = text;

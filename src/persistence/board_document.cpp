@@ -72,6 +72,22 @@ BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
     return load;
 }
 
+namespace {
+
+// Parsed in place: strings are not copied again, which is most of the reading time of a large
+// board. The buffer's bytes are overwritten.
+BoardLoad loadInPlace(QByteArray& buffer, const State& initial, const PlainTextToNoteHtml& plainTextToNoteHtml,
+                      const QString& now, bool checkTree)
+{
+    rapidjson::Document document;
+    document.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(buffer.data());
+    if (document.HasParseError())
+        return refuse(initial, std::nullopt, QStringLiteral("the text is not JSON"));
+    return loadBoardDocument(std::move(document), initial, plainTextToNoteHtml, now, checkTree);
+}
+
+} // namespace
+
 BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& initial,
                             const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
                             bool checkTree)
@@ -81,15 +97,24 @@ BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& 
         load.state = initial;
         return load;
     }
-    // Parsed in place on a copy of its own: strings are not copied again, which is most of the
-    // reading time of a large board.
     QByteArray buffer = *text;
     buffer.detach();
-    rapidjson::Document document;
-    document.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(buffer.data());
-    if (document.HasParseError())
-        return refuse(initial, std::nullopt, QStringLiteral("the text is not JSON"));
-    return loadBoardDocument(std::move(document), initial, plainTextToNoteHtml, now, checkTree);
+    return loadInPlace(buffer, initial, plainTextToNoteHtml, now, checkTree);
+}
+
+BoardLoad loadBoardDocument(std::optional<QByteArray>&& text, const State& initial,
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
+                            bool checkTree)
+{
+    if (!text) {
+        BoardLoad load;
+        load.state = initial;
+        return load;
+    }
+    // A text read for loading is usually this caller's alone: then its bytes are parsed as they are.
+    QByteArray buffer = std::move(*text);
+    buffer.detach();
+    return loadInPlace(buffer, initial, plainTextToNoteHtml, now, checkTree);
 }
 
 std::expected<std::optional<QString>, QString> keepBoardCopy(const DataFolderStore& folder,

@@ -60,6 +60,10 @@ struct BoardLoad {
 BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& initial,
                             const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
                             bool checkTree = false);
+// The same, parsing in place in the text handed over when nothing else shares it.
+BoardLoad loadBoardDocument(std::optional<QByteArray>&& text, const State& initial,
+                            const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
+                            bool checkTree = false);
 BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
                             const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
                             bool checkTree = false);

@@ -116,3 +116,36 @@ TEST(DocumentJson, UnknownCardsStayInPlaceAroundChanges)
         order << json::str(card["id"]);
     EXPECT_EQ(order, (QStringList{"x0", "b", "x2", "x1"}));
 }
+
+TEST(DocumentJson, ManyDifferentShortTextsReadBackAsWritten)
+{
+    // Short texts are shared while a state is read: thousands of different times and colours,
+    // many of them meeting in the same place of the reader's cache, must each come back as written.
+    const State generated = bench::generateDocument(300, 3000, 100).state;
+    State s = generated;
+    int k = 0;
+    generated.boards.forEach([&](const QString& id, const BoardPtr& board) {
+        auto b = std::make_shared<Board>(*board);
+        b->color = QStringLiteral("#%1").arg(++k * 7919 % 0xffffff, 6, 16, QLatin1Char('0'));
+        s.boards = s.boards.set(id, b);
+    });
+    generated.nodesByBoard.forEach([&](const QString& id, const NodeList& list) {
+        std::vector<NodePtr> cards;
+        for (const NodePtr& n : list) {
+            auto card = std::make_shared<Node>(*n);
+            ++k;
+            card->createdAt = QStringLiteral("2024-03-05T09:%1:%2.%3Z")
+                                  .arg(k / 60000 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(k / 1000 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(k % 1000, 3, 10, QLatin1Char('0'));
+            card->updatedAt = k % 3 ? card->createdAt : card->createdAt.left(20) + QStringLiteral("é");
+            cards.push_back(card);
+        }
+        s.nodesByBoard = s.nodesByBoard.set(id, NodeList::fromVector(std::move(cards)));
+    });
+    const QByteArray saved = boardDocumentJson(s);
+    ReadReport report;
+    const State loaded = read(saved, report);
+    EXPECT_TRUE(report.problems.isEmpty());
+    EXPECT_EQ(boardDocumentJson(loaded), saved);
+}
