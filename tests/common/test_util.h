@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <functional>
@@ -17,6 +18,20 @@ void spin(int ms);
 
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// A run of an outside tool (zip, unzip, python3) for interoperability tests.
+struct ToolRun {
+    int exitCode = -1; // -1 when it did not start, crashed or took over a minute
+    QByteArray out;
+    QByteArray err;
+};
+// Runs program with a UTF-8 locale (and UTF-8 for Python's standard streams).
+ToolRun runTool(const QString& program, const QStringList& args, const QString& workDir = {});
+
+// Skips the test when an outside tool is not installed.
+#define REQUIRE_TOOL(name)                                                                                   \
+    if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                                      \
+    GTEST_SKIP() << name " is not installed"
 
 // Collects the "[pinora] ..." lines logged while it lives.
 class LogCapture {

@@ -19,31 +19,6 @@ using namespace pinora::test;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun run(const QString& program, const QStringList& args, const QString& workDir = {})
-{
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(program, args);
-    if (!p.waitForFinished(60'000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-#define REQUIRE_TOOL(name)                                                                                   \
-    if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                                      \
-    GTEST_SKIP() << name " is not installed"
-
 QByteArray randomBytes(qsizetype n, quint32 seed)
 {
     QByteArray b(n, Qt::Uninitialized);
@@ -95,7 +70,7 @@ TEST(BackupInterop, OurBackupsPassUnzipAndPython)
     REQUIRE_TOOL("unzip");
     REQUIRE_TOOL("python3");
     Exported e;
-    const ToolRun test = run(QStringLiteral("unzip"), {QStringLiteral("-t"), e.zip});
+    const ToolRun test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), e.zip});
     EXPECT_EQ(test.exitCode, 0) << test.out.toStdString() << test.err.toStdString();
     EXPECT_TRUE(test.out.contains("No errors detected")) << test.out.toStdString();
 
@@ -108,7 +83,7 @@ print(json.dumps({"bad": bad, "names": z.namelist(), "board": board["boards"]["b
                   "manifest": json.loads(z.read("manifest.json"))["assets"]}))
 )";
     const ToolRun python =
-        run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), e.zip});
+        runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), e.zip});
     ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
     const QString out = QString::fromUtf8(python.out);
     EXPECT_TRUE(out.contains(R"("bad": null)")) << out.toStdString();
@@ -127,11 +102,11 @@ TEST(BackupInterop, RestoresBackupRepackedByInfoZip)
     Exported e;
     const QString unpacked = e.device.path("unpacked");
     ASSERT_EQ(
-        run(QStringLiteral("unzip"), {QStringLiteral("-q"), e.zip, QStringLiteral("-d"), unpacked}).exitCode,
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), e.zip, QStringLiteral("-d"), unpacked}).exitCode,
         0);
     // Standard output is a pipe, so zip writes data descriptors.
     const ToolRun named =
-        run(QStringLiteral("zip"),
+        runTool(QStringLiteral("zip"),
             {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), QStringLiteral("-"),
              QStringLiteral("manifest.json"), QStringLiteral("board.json"), QStringLiteral("settings.json"),
              QStringLiteral("assets")},
@@ -163,7 +138,7 @@ with zipfile.ZipFile(target, "w") as z, zipfile.ZipFile(bzip, "w") as b:
         z.writestr(info, src.read(n))
         b.writestr(n, src.read(n), compress_type=zipfile.ZIP_BZIP2 if n.endswith(".jpg") else zipfile.ZIP_STORED)
 )";
-    const ToolRun made = run(QStringLiteral("python3"),
+    const ToolRun made = runTool(QStringLiteral("python3"),
                              {QStringLiteral("-c"), QString::fromUtf8(script), e.zip, archive, bzip});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     expectRestoresLike(archive, e);

@@ -21,34 +21,10 @@
 #include <map>
 
 using namespace pinora;
+using pinora::test::ToolRun;
+using pinora::test::runTool;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun run(const QString& program, const QStringList& args, const QString& workDir = {})
-{
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(program, args);
-    if (!p.waitForFinished(60'000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-#define REQUIRE_TOOL(name)                                                                                   \
-    if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                                      \
-    GTEST_SKIP() << name " is not installed"
 
 QByteArray randomBytes(qsizetype n)
 {
@@ -118,7 +94,7 @@ TEST(ZipInterop, OurArchivesPassUnzipAndPython)
         ASSERT_TRUE(writer.commit());
     }
 
-    const ToolRun test = run(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
+    const ToolRun test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
     EXPECT_EQ(test.exitCode, 0) << test.out.toStdString() << test.err.toStdString();
 
     // unzip 6.0 takes names of entries made on MS-DOS as code page 437 whatever their UTF-8
@@ -130,7 +106,7 @@ TEST(ZipInterop, OurArchivesPassUnzipAndPython)
         if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; }))
             asciiNames << name;
     const ToolRun extract =
-        run(QStringLiteral("unzip"), QStringList{QStringLiteral("-q"), path} + asciiNames +
+        runTool(QStringLiteral("unzip"), QStringList{QStringLiteral("-q"), path} + asciiNames +
                                          QStringList{QStringLiteral("-d"), extracted});
     ASSERT_EQ(extract.exitCode, 0) << extract.err.toStdString();
     for (const auto& [name, data] : entries) {
@@ -141,7 +117,7 @@ TEST(ZipInterop, OurArchivesPassUnzipAndPython)
     EXPECT_TRUE(QFileInfo::exists(extracted + QStringLiteral("/assets/empty.bin")));
 
     const ToolRun python =
-        run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(inspectScript), path});
+        runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(inspectScript), path});
     ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
     const QJsonObject report = QJsonDocument::fromJson(python.out).object();
     EXPECT_TRUE(report.value("bad").isNull());
@@ -176,13 +152,13 @@ TEST(ZipInterop, ReadsInfoZipArchives)
     const QString seekable = dir.filePath("seekable.zip");
     const QString piped = dir.filePath("piped.zip");
     ASSERT_EQ(
-        run(QStringLiteral("zip"),
+        runTool(QStringLiteral("zip"),
             {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), seekable, QStringLiteral("d")},
             dir.path())
             .exitCode,
         0);
     // Standard output is a pipe here, which zip cannot seek back on.
-    const ToolRun pipe = run(QStringLiteral("zip"),
+    const ToolRun pipe = runTool(QStringLiteral("zip"),
                              {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"),
                               QStringLiteral("-"), QStringLiteral("d")},
                              dir.path());
@@ -232,7 +208,7 @@ with zipfile.ZipFile(target, "w") as z:
     z.writestr(zipfile.ZipInfo("d/packed ünï.bz2"), b"bzip2 data " * 100, compress_type=zipfile.ZIP_BZIP2)
     z.comment = b"made by python " * 100
 )";
-    const ToolRun made = run(QStringLiteral("python3"),
+    const ToolRun made = runTool(QStringLiteral("python3"),
                              {QStringLiteral("-c"), QString::fromUtf8(script), dir.path(), archive});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
