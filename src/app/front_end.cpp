@@ -9,6 +9,9 @@
 #include "canvas/selection/keyboard_shortcuts.h"
 #include "canvas/selection/style_clipboard.h"
 #include "cards/card_views.h"
+#include "cards/drawing/drawing_mode.h"
+#include "cards/drawing/drawing_surface.h"
+#include "cards/drawing/drawing_view.h"
 #include "document/board_store.h"
 #include "document/settings.h"
 #include "document/undo_history.h"
@@ -60,6 +63,9 @@ void FrontEnd::start()
 
     // The views, last: the card kinds plug into the canvas through the registry.
     registerCardViews(m_cardViews);
+    // Drawing mode: its sketch lives beside the board store; drawing cards open it for editing.
+    m_drawing = std::make_unique<DrawingMode>(*m_board);
+    registerDrawingView(m_cardViews, *m_drawing);
     auto* root = new RootView(*m_board, m_cardViews, m_theme, m_notices, &m_window);
     root->installEventFilter(this);
     m_root = root;
@@ -74,6 +80,9 @@ void FrontEnd::start()
     // Card drags, the selection rectangle and the window's shortcuts.
     new CanvasInteraction(*m_board, root->canvas());
     new KeyboardShortcuts(*m_board, *new StyleClipboard(root), root);
+    // The drawing layer, pen input and drawing bar; the notice banner stays above the bar.
+    new DrawingSurface(*m_drawing, root->canvas(), root, m_palette);
+    root->banner().raise();
     m_window.setCentralWidget(root);
     if (auto notice = m_documents->takeNotice())
         m_notices.show(*notice);

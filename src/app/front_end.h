@@ -19,6 +19,7 @@ class AssetStore;
 class AssetSweep;
 class BoardStore;
 class DataFolderStore;
+class DrawingMode;
 class MainWindow;
 class SettingsStore;
 
@@ -42,6 +43,7 @@ public:
     theme::CanvasTheme& canvasTheme() { return m_theme; }
     RootView* rootView() const { return m_root; }
     ToolPalette* toolPalette() const { return m_palette; }
+    DrawingMode& drawingMode() const { return *m_drawing; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +55,8 @@ private:
     MainWindow& m_window;
     std::unique_ptr<DataFolderStore> m_dataFolder;
     std::unique_ptr<BoardStore> m_board;
+    // The sketch of drawing mode; it follows the board store.
+    std::unique_ptr<DrawingMode> m_drawing;
     std::unique_ptr<AssetStore> m_assets;
     std::unique_ptr<AssetSweep> m_sweep;
     // Until the settings store exists the canvas takes the default background and pattern.

@@ -867,9 +867,11 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
     m_press = Press::None;
     switch (press) {
     case Press::Pan:
-        QAbstractScrollArea::viewport()->unsetCursor();
+        // Back to the drawing cursor after a pan in drawing mode.
         if (m_drawing)
-            QAbstractScrollArea::viewport()->setCursor(QAbstractScrollArea::viewport()->cursor());
+            QAbstractScrollArea::viewport()->setCursor(m_eraserCursor ? eraserCursor() : QCursor(Qt::CrossCursor));
+        else
+            QAbstractScrollArea::viewport()->unsetCursor();
         if (m_pressMoved) {
             endMove();
         } else if (m_pressButton == Qt::RightButton) {
@@ -1027,6 +1029,7 @@ void CanvasView::focusOutEvent(QFocusEvent* event)
 void CanvasView::setDrawingMode(bool on, bool eraser)
 {
     m_drawing = on;
+    m_eraserCursor = on && eraser;
     for (CardView* v : std::as_const(m_items))
         v->setAcceptedMouseButtons(on ? Qt::NoButton : Qt::AllButtons);
     if (on)

@@ -132,6 +132,8 @@ public:
     // Drawing mode: cards ignore the pointer, no selection; crosshair, or the eraser cursor.
     void setDrawingMode(bool on, bool eraser = false);
     bool drawingMode() const { return m_drawing; }
+    // Space is held down: the left button pans.
+    bool spaceHeld() const { return m_spaceHeld; }
 
     // The empty-board hint and the fit-view button (for tests and grabs).
     QLabel* emptyHint() const { return m_hint; }
@@ -224,6 +226,7 @@ private:
     bool m_spaceHeld = false;
     bool m_moving = false;
     bool m_drawing = false;
+    bool m_eraserCursor = false;
 
     QTimer m_wheelRest;
     QTimer m_measureTimer;

@@ -1,0 +1,190 @@
+#include "cards/drawing/drawing_controls.h"
+
+#include "canvas/theme.h"
+#include "support/numbers.h"
+
+#include <QColorDialog>
+#include <QConicalGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+namespace pinora {
+
+namespace {
+
+// One width of the width menu.
+class WidthOption : public QAbstractButton {
+public:
+    WidthOption(double width, QWidget* parent) : QAbstractButton(parent), m_width(width)
+    {
+        const QString label = formatNumberQ(width) + QStringLiteral(" px");
+        setToolTip(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(64, 28);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme::cardTint);
+            p.drawRoundedRect(QRectF(rect()), theme::radius::button, theme::radius::button);
+        }
+        QPen pen(isChecked() ? theme::ink : theme::inkMuted, m_width);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        const double y = height() / 2.0;
+        p.drawLine(QPointF((width() - 48) / 2.0, y), QPointF((width() + 48) / 2.0, y));
+    }
+    void nextCheckState() override {}
+
+private:
+    double m_width;
+};
+
+} // namespace
+
+void paintEraserIcon(QPainter& p, const QRectF& box, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24, box.height() / 24);
+    QPen pen(colour, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // A block eraser lying at 45 degrees, its tip marked off, on a base line.
+    QPainterPath body;
+    body.moveTo(7.5, 20);
+    body.lineTo(3.5, 16);
+    body.lineTo(14, 5.5);
+    body.lineTo(20, 11.5);
+    body.lineTo(11.5, 20);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawLine(QPointF(8.5, 11), QPointF(14.5, 17));
+    p.drawLine(QPointF(11.5, 20), QPointF(20.5, 20));
+    p.restore();
+}
+
+void paintWavyStroke(QPainter& p, const QRectF& box, double strokeWidth, const QColor& colour)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, strokeWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double w = box.width(), h = box.height();
+    QPainterPath wave;
+    wave.moveTo(box.left() + w * 0.1, box.top() + h * 0.6);
+    wave.cubicTo(box.left() + w * 0.3, box.top() + h * 0.1, box.left() + w * 0.45, box.top() + h * 0.15,
+                 box.left() + w * 0.5, box.top() + h * 0.5);
+    wave.cubicTo(box.left() + w * 0.55, box.top() + h * 0.85, box.left() + w * 0.7, box.top() + h * 0.9,
+                 box.left() + w * 0.9, box.top() + h * 0.4);
+    p.drawPath(wave);
+    p.restore();
+}
+
+// ---- ColourWell ------------------------------------------------------------------------------
+
+ColourWell::ColourWell(const QString& label, Face face, Report report, QWidget* parent)
+    : QToolButton(parent), m_face(face), m_report(report), m_colour(theme::ink)
+{
+    setToolTip(label);
+    setAccessibleName(label);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(28, 28);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, &ColourWell::openDialog);
+}
+
+void ColourWell::setColour(const QColor& colour)
+{
+    if (!colour.isValid() || colour == m_colour)
+        return;
+    m_colour = colour;
+    update();
+}
+
+void ColourWell::openDialog()
+{
+    auto* dialog = new QColorDialog(m_colour, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(accessibleName());
+    if (m_report == Report::Live)
+        connect(dialog, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
+            if (c.isValid())
+                Q_EMIT chosen(c.name());
+        });
+    connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor& c) {
+        if (c.isValid())
+            Q_EMIT chosen(c.name());
+    });
+    dialog->open();
+}
+
+void ColourWell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::cardTint);
+        p.drawRoundedRect(box, theme::radius::button, theme::radius::button);
+    }
+    const QPointF c = box.center();
+    if (m_face == Face::Rainbow) {
+        QConicalGradient hues(c, 90);
+        for (int i = 0; i <= 6; ++i)
+            hues.setColorAt(i / 6.0, QColor::fromHsvF(float(i % 6) / 6.0f, 0.75f, 0.95f));
+        p.setPen(QPen(QColor(0, 0, 0, 0x1a), 1));
+        p.setBrush(hues);
+        p.drawEllipse(c, 8, 8);
+        QRadialGradient white(c, 8);
+        white.setColorAt(0, QColor(255, 255, 255, 200));
+        white.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(white);
+        p.drawEllipse(c, 8, 8);
+    } else {
+        p.setPen(QPen(theme::line, 1));
+        p.setBrush(m_colour);
+        p.drawRoundedRect(QRectF(c.x() - 9, c.y() - 7, 18, 14), 3, 3);
+    }
+}
+
+// ---- WidthMenu -------------------------------------------------------------------------------
+
+WidthMenu::WidthMenu(std::span<const double> widths, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (double w : widths) {
+        auto* option = new WidthOption(w, this);
+        column->addWidget(option);
+        m_buttons << option;
+        connect(option, &QAbstractButton::clicked, this, [this, w] { Q_EMIT picked(w); });
+    }
+}
+
+void WidthMenu::setValue(double width)
+{
+    for (QAbstractButton* b : std::as_const(m_buttons))
+        b->setChecked(b->accessibleName() == formatNumberQ(width) + QStringLiteral(" px"));
+}
+
+} // namespace pinora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QToolButton>
+
+#include <functional>
+#include <span>
+
+class QPainter;
+
+namespace pinora {
+
+// Small controls shared by the drawing bar and the drawing card's toolbar.
+
+// The eraser icon on the 24-unit icon grid.
+void paintEraserIcon(QPainter& painter, const QRectF& box, const QColor& colour);
+// A short wavy stroke across the box, the face of pen-width controls.
+void paintWavyStroke(QPainter& painter, const QRectF& box, double strokeWidth, const QColor& colour);
+
+// A system colour well. Live wells report every change the user makes in the colour dialog;
+// the others report only the colour the user settles on.
+class ColourWell : public QToolButton {
+    Q_OBJECT
+public:
+    enum class Face { Colour, Rainbow };
+    enum class Report { Live, Committed };
+    ColourWell(const QString& label, Face face, Report report, QWidget* parent = nullptr);
+
+    // The colour the dialog opens at (and, for a colour face, the colour shown).
+    void setColour(const QColor& colour);
+    QColor colour() const { return m_colour; }
+
+Q_SIGNALS:
+    void chosen(const QString& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void openDialog();
+
+    Face m_face;
+    Report m_report;
+    QColor m_colour;
+};
+
+// The width menu: one 64 x 28 button per width, named "<width> px", showing a 48-pixel stroke
+// of that width with round ends; the current width is pressed.
+class WidthMenu : public QWidget {
+    Q_OBJECT
+public:
+    WidthMenu(std::span<const double> widths, QWidget* parent = nullptr);
+    void setValue(double width);
+    QList<QAbstractButton*> buttons() const { return m_buttons; }
+
+Q_SIGNALS:
+    void picked(double width);
+
+private:
+    QList<QAbstractButton*> m_buttons;
+};
+
+} // namespace pinora
