@@ -6,13 +6,13 @@ debian_packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   libgl-dev
-  rapidjson-dev libgumbo-dev zlib1g-dev libsodium-dev
+  rapidjson-dev libgumbo-dev zlib1g-dev libsodium-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   zip unzip minisign python3
   xvfb xauth
 )
-brew_packages=(cmake ninja ccache pkg-config qt rapidjson gumbo-parser zlib libsodium googletest
+brew_packages=(cmake ninja ccache pkg-config qt rapidjson gumbo-parser zlib libsodium icu4c googletest
   google-benchmark minisign)
 
 if [ "$(uname -s)" = "Darwin" ]; then

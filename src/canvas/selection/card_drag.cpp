@@ -36,6 +36,8 @@ bool CardDrag::commandHeld(Qt::KeyboardModifiers m)
 
 void CardDrag::start(const QStringList& ids, const QPointF& pressViewPoint, Qt::KeyboardModifiers modifiers)
 {
+    if (m_onStart)
+        m_onStart();
     m_boardId = m_canvas.boardId();
     m_active = true;
     m_off = commandHeld(modifiers);

@@ -56,6 +56,9 @@ public:
         m_marker = std::move(resolver);
     }
 
+    // Told when a drag starts (the card menu closes then).
+    void setStartListener(std::function<void()> listener) { m_onStart = std::move(listener); }
+
     // The drop target at a point of the canvas view, as the hit test sees it.
     std::optional<DropTarget> targetAt(const QPointF& viewPoint) const;
     // The column (with its insertion index) under a point for a new card of a kind dragged from
@@ -82,6 +85,7 @@ private:
     std::vector<SnapGuide> m_stepGuides; // reused every step
     std::function<int(const Node&, const QPointF&)> m_rowsAbove;
     std::function<std::optional<QString>(const QPoint&)> m_marker;
+    std::function<void()> m_onStart;
 };
 
 } // namespace pinora

@@ -36,7 +36,7 @@ bool insideMenu(QWidget* w)
     if (QApplication::activePopupWidget())
         return true;
     for (; w; w = w->parentWidget())
-        if (qobject_cast<QMenu*>(w))
+        if (qobject_cast<QMenu*>(w) || w->property(kMenuPanelProperty).toBool())
             return true;
     return false;
 }
@@ -109,6 +109,14 @@ bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
     const int key = e->key();
     const State& s = m_store.state();
 
+    if (m_clipboard) {
+        if (e->matches(QKeySequence::Cut))
+            return m_clipboard(ClipboardCommand::cut);
+        if (e->matches(QKeySequence::Copy))
+            return m_clipboard(ClipboardCommand::copy);
+        if (e->matches(QKeySequence::Paste))
+            return m_clipboard(ClipboardCommand::paste);
+    }
     if (cmd && !alt && key == Qt::Key_Z) {
         shift ? m_store.redo() : m_store.undo();
         return true;

@@ -3,10 +3,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QKeyEvent;
 class QWidget;
 
 namespace pinora {
+
+// The widget property that marks a menu panel of our own: keys pressed inside it are the menu's.
+inline constexpr const char* kMenuPanelProperty = "menuPanel";
+
+// The system's clipboard commands, as the window's keys give them.
+enum class ClipboardCommand { cut, copy, paste };
 
 class BoardStore;
 class StyleClipboard;
@@ -25,12 +33,18 @@ public:
     // the key from the widget.
     bool handleKey(QKeyEvent* event, QWidget* target);
 
+    // Cut, copy and paste keys go to this handler (once per press, never inside text fields or
+    // menus); it returns whether it acted and took the key.
+    using ClipboardHandler = std::function<bool(ClipboardCommand)>;
+    void setClipboardHandler(ClipboardHandler handler) { m_clipboard = std::move(handler); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     BoardStore& m_store;
     StyleClipboard& m_styles;
+    ClipboardHandler m_clipboard;
     QPointer<QWidget> m_window;
     // The press last looked at and the widget it was at, to tell its way up the parents from a
     // new press.

@@ -1,5 +1,7 @@
 #include "io/preview/web_address.h"
 
+#include <algorithm>
+
 namespace pinora {
 
 std::optional<QUrl> resolveWebAddress(const QString& reference, const QUrl& base)
@@ -40,6 +42,22 @@ QString addressText(const QUrl& url)
     if (isWebAddress(copy) && copy.path().isEmpty())
         copy.setPath(QStringLiteral("/"));
     return copy.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> normalizeWebAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    const bool schemed = trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                         trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QUrl url(schemed ? trimmed : QStringLiteral("https://") + trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || !isWebAddress(url))
+        return std::nullopt;
+    const QString host = url.host();
+    if (!host.contains(QLatin1Char('.')) && host != QLatin1String("localhost"))
+        return std::nullopt;
+    return addressText(url);
 }
 
 } // namespace pinora

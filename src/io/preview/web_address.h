@@ -17,4 +17,10 @@ bool isWebAddress(const QUrl& url); // http or https with a host
 // The address as text, with "/" as the path of a bare web host.
 QString addressText(const QUrl& url);
 
+// What the user typed or pasted as a link, as a full web address: "https://" is put in front
+// when no http or https scheme is given, and the host must have a dot or be "localhost".
+// Nothing for empty text, text with any white space, or anything else that is not such an
+// address.
+std::optional<QString> normalizeWebAddress(const QString& text);
+
 } // namespace pinora

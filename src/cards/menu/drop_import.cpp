@@ -1,0 +1,177 @@
+#include "cards/menu/drop_import.h"
+
+#include "canvas/notice_store.h"
+#include "document/board_store.h"
+#include "io/preview/web_address.h"
+#include "persistence/import_operations.h"
+#include "support/log.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QtConcurrent>
+
+namespace pinora {
+
+QString folderNotice()
+{
+    return QStringLiteral("Folders can’t be added. Drop the files inside them instead.");
+}
+
+std::optional<QString> pastedWebAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const bool looksLikeAddress = trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                                  trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+                                  trimmed.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+    if (!looksLikeAddress || std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    return normalizeWebAddress(trimmed);
+}
+
+IncomingPaths incomingPaths(const QList<QUrl>& urls)
+{
+    IncomingPaths out;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir())
+            ++out.folders;
+        else
+            out.files << path;
+    }
+    return out;
+}
+
+// What storing one file came to, handed from the worker to the UI thread.
+struct FileImport::Stored {
+    QString name;
+    std::optional<ImageImportResult> image;
+    std::optional<StoredFile> file;
+    QString error;
+    bool folderLike = false; // unreadable or gone, with no type: a folder that slipped through
+};
+
+FileImport::FileImport(BoardStore& store, AssetStore& assets, NoticeStore& notices, QObject* parent)
+    : QObject(parent), m_store(store), m_assets(assets), m_notices(notices)
+{
+    connect(&m_watcher, &QFutureWatcher<void>::finished, this, [this] {
+        const std::shared_ptr<Stored> stored = std::move(m_current);
+        if (stored)
+            finishFile(*stored);
+        step();
+    });
+}
+
+FileImport::~FileImport()
+{
+    // The worker writes into the asset store, which outlives this object only so long.
+    m_watcher.disconnect(this);
+    m_watcher.waitForFinished();
+}
+
+void FileImport::importDrop(const CanvasFileDrop& drop)
+{
+    const IncomingPaths incoming = incomingPaths(drop.urls);
+    if (incoming.folders > 0)
+        m_notices.show(folderNotice());
+    if (!incoming.files.isEmpty())
+        importFiles(incoming.files, drop.point, drop.target && drop.target->index ? drop.target : std::nullopt);
+}
+
+void FileImport::importFiles(const QStringList& paths, Point point, std::optional<DropTarget> column)
+{
+    if (paths.isEmpty())
+        return;
+    m_jobs.push_back(Job{paths, point, std::move(column), m_store.state().currentBoardId, 0, 0});
+    if (!m_running)
+        step();
+}
+
+void FileImport::step()
+{
+    while (!m_jobs.empty() && m_jobs.front().next >= m_jobs.front().paths.size())
+        m_jobs.pop_front();
+    if (m_jobs.empty()) {
+        if (m_running) {
+            m_running = false;
+            Q_EMIT idle();
+        }
+        return;
+    }
+    m_running = true;
+    const QString path = m_jobs.front().paths[m_jobs.front().next];
+    auto stored = std::make_shared<Stored>();
+    m_current = stored;
+    AssetStore& assets = m_assets;
+    m_watcher.setFuture(QtConcurrent::run([stored, path, &assets] {
+        const QFileInfo info(path);
+        stored->name = info.fileName();
+        auto incoming = readIncomingFile(path);
+        if (!incoming) {
+            stored->error = incoming.error();
+            const bool untyped = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).isDefault();
+            stored->folderLike = untyped && (!info.exists() || info.isDir() || !info.isReadable());
+            return;
+        }
+        if (incoming->type.startsWith(QLatin1String("image/"))) {
+            if (auto image = importImageFileSync(assets, *incoming))
+                stored->image = *image;
+            else
+                stored->error = image.error();
+        } else {
+            if (auto file = storeFileAssetSync(assets, *incoming))
+                stored->file = *file;
+            else
+                stored->error = file.error();
+        }
+    }));
+}
+
+void FileImport::finishFile(const Stored& stored)
+{
+    if (m_jobs.empty())
+        return;
+    Job& job = m_jobs.front();
+    ++job.next;
+    if (!stored.image && !stored.file) {
+        log::warning(QStringLiteral("could not import file"), stored.name + QStringLiteral(": ") + stored.error);
+        if (stored.folderLike)
+            m_notices.show(folderNotice());
+        else
+            m_notices.show(QStringLiteral("Could not store ") +
+                           (stored.name.isEmpty() ? QStringLiteral("the file") : stored.name) + QStringLiteral("."));
+        return;
+    }
+    const int k = job.imported;
+    const Point at{job.point.x + kImportStep * k, job.point.y + kImportStep * k};
+    const QString board = job.column ? job.column->boardId : job.boardId;
+    AddNodeOptions options;
+    if (job.column && job.column->index)
+        options.index = *job.column->index + k;
+    DataPatch data;
+    NodeType type;
+    if (stored.image) {
+        type = NodeType::image;
+        data.assetId = std::optional<QString>(stored.image->assetId);
+        data.naturalWidth = stored.image->naturalWidth;
+        data.naturalHeight = stored.image->naturalHeight;
+        const QSizeF size = newImageCardSizeOnScreen(stored.image->naturalWidth, stored.image->naturalHeight);
+        options.width = size.width();
+        options.height = size.height();
+    } else {
+        type = NodeType::file;
+        data.assetId = std::optional<QString>(stored.file->assetId);
+        data.name = stored.file->name;
+        data.size = double(stored.file->size);
+        data.mime = stored.file->mime;
+    }
+    options.data = std::move(data);
+    // A board that went away meanwhile takes nothing; the stored asset is left to the sweep.
+    if (!m_store.state().boards.contains(board))
+        return;
+    m_store.addNode(board, type, at, options);
+    ++job.imported;
+}
+
+} // namespace pinora
