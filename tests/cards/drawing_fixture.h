@@ -19,6 +19,25 @@
 
 namespace pinora::test {
 
+// A drawing card with its top-left corner at p, not selected.
+inline QString addDrawingCard(BoardStore& store, const QString& boardId, Point p, double width, double height,
+                              const DrawingData& data)
+{
+    AddNodeOptions o;
+    o.width = width;
+    o.height = height;
+    o.focus = false;
+    DataPatch patch;
+    patch.strokes = data.strokes;
+    patch.naturalWidth = data.naturalWidth;
+    patch.naturalHeight = data.naturalHeight;
+    o.data = patch;
+    const QString id = store.addNode(boardId, NodeType::drawing, p, o);
+    store.updateNodePosition(boardId, id, p);
+    store.selectNodes(boardId, {});
+    return id;
+}
+
 // A shown window of 1000 x 700 as the application lays it out: the canvas filling it, the tool
 // palette, and drawing mode with its surface, over a fresh store with the real card views.
 struct DrawingFixture {
@@ -57,22 +76,9 @@ struct DrawingFixture {
     }
     QPoint at(QPointF canvasPoint) const { return canvas->toView(canvasPoint).toPoint(); }
 
-    // A drawing card with its top-left corner at p, not selected.
-    QString addDrawing(Point p, double width, double height, DrawingData data)
+    QString addDrawing(Point p, double width, double height, const DrawingData& data)
     {
-        AddNodeOptions o;
-        o.width = width;
-        o.height = height;
-        o.focus = false;
-        DataPatch patch;
-        patch.strokes = data.strokes;
-        patch.naturalWidth = data.naturalWidth;
-        patch.naturalHeight = data.naturalHeight;
-        o.data = patch;
-        const QString id = store.addNode(home, NodeType::drawing, p, o);
-        store.updateNodePosition(home, id, p);
-        store.selectNodes(home, {});
-        return id;
+        return addDrawingCard(store, home, p, width, height, data);
     }
 
     void move(QPointF viewPoint, Qt::MouseButtons buttons = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) const

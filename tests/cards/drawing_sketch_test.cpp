@@ -29,20 +29,9 @@ struct Sketch {
             mode.extendStroke(points[i], DrawingMode::kMinPointGap);
         mode.finishStroke();
     }
-    QString addDrawing(Point at, double width, double height, DrawingData data)
+    QString addDrawing(Point at, double width, double height, const DrawingData& data)
     {
-        AddNodeOptions o;
-        o.width = width;
-        o.height = height;
-        o.focus = false;
-        DataPatch patch;
-        patch.strokes = data.strokes;
-        patch.naturalWidth = data.naturalWidth;
-        patch.naturalHeight = data.naturalHeight;
-        o.data = patch;
-        const QString id = store.addNode(home, NodeType::drawing, at, o);
-        store.updateNodePosition(home, id, at);
-        return id;
+        return addDrawingCard(store, home, at, width, height, data);
     }
 };
 

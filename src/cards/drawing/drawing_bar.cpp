@@ -127,7 +127,7 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
                                      paintToolIcon(p, NodeType::drawing, box, colour);
                                  },
                                  this);
-    m_eraser = new DrawingBarButton(QStringLiteral("Eraser"), &paintEraserIcon, this);
+    m_eraser = new DrawingBarButton(QStringLiteral("Eraser"), lineIconPainter(Icon::Eraser), this);
     m_pen->setCheckable(true);
     m_eraser->setCheckable(true);
     connect(m_pen, &QAbstractButton::clicked, this, [this] { m_mode.setTool(DrawingTool::pen); });

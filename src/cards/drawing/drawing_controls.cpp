@@ -52,31 +52,6 @@ private:
 
 } // namespace
 
-void paintEraserIcon(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(colour, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    // A block eraser lying at 45 degrees, its tip marked off, on a base line.
-    QPainterPath body;
-    body.moveTo(7.5, 20);
-    body.lineTo(3.5, 16);
-    body.lineTo(14, 5.5);
-    body.lineTo(20, 11.5);
-    body.lineTo(11.5, 20);
-    body.closeSubpath();
-    p.drawPath(body);
-    p.drawLine(QPointF(8.5, 11), QPointF(14.5, 17));
-    p.drawLine(QPointF(11.5, 20), QPointF(20.5, 20));
-    p.restore();
-}
-
 void paintWavyStroke(QPainter& p, const QRectF& box, double strokeWidth, const QColor& colour)
 {
     p.save();

@@ -13,8 +13,6 @@ namespace pinora {
 
 // Small controls shared by the drawing bar and the drawing card's toolbar.
 
-// The eraser icon on the 24-unit icon grid.
-void paintEraserIcon(QPainter& painter, const QRectF& box, const QColor& colour);
 // A short wavy stroke across the box, the face of pen-width controls.
 void paintWavyStroke(QPainter& painter, const QRectF& box, double strokeWidth, const QColor& colour);
 

@@ -107,6 +107,20 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
         p.drawLine(QPointF(-4, -6), QPointF(4, -6));
         break;
     }
+    case Icon::Eraser: {
+        // A block eraser lying at 45 degrees, its tip marked off, on a base line.
+        QPainterPath body;
+        body.moveTo(7.5, 20);
+        body.lineTo(3.5, 16);
+        body.lineTo(14, 5.5);
+        body.lineTo(20, 11.5);
+        body.lineTo(11.5, 20);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.drawLine(QPointF(8.5, 11), QPointF(14.5, 17));
+        p.drawLine(QPointF(11.5, 20), QPointF(20.5, 20));
+        break;
+    }
     }
     p.restore();
 }

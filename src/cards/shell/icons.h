@@ -28,6 +28,7 @@ enum class Icon {
     Close,
     TextSmaller,
     TextLarger,
+    Eraser,
 };
 
 QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth = 2);
