@@ -12,6 +12,8 @@
 #include "cards/drawing/drawing_mode.h"
 #include "cards/drawing/drawing_surface.h"
 #include "cards/drawing/drawing_view.h"
+#include "cards/menu/canvas_commands.h"
+#include "cards/menu/card_menu_controller.h"
 #include "document/board_store.h"
 #include "document/settings.h"
 #include "document/undo_history.h"
@@ -78,10 +80,26 @@ void FrontEnd::start()
     root->banner().setAtBottom(m_settings->settings().toolbarPosition == QLatin1String("top"));
     root->banner().raise();
     // Card drags, the selection rectangle and the window's shortcuts.
-    new CanvasInteraction(*m_board, root->canvas());
-    new KeyboardShortcuts(*m_board, *new StyleClipboard(root), root);
+    auto* interaction = new CanvasInteraction(*m_board, root->canvas());
+    auto* styles = new StyleClipboard(root);
+    auto* shortcuts = new KeyboardShortcuts(*m_board, *styles, root);
     // The drawing layer, pen input and drawing bar; the notice banner stays above the bar.
     new DrawingSurface(*m_drawing, root->canvas(), root, m_palette);
+    // The card and pane menus, cut, copy and paste, and files dropped or pasted on the canvas.
+    FileHost files;
+    files.openPath = [this](const QString& path) { return m_host.openPath(path); };
+    files.chooseSavePath = [this](const SaveRequest& request) {
+        SaveDialogOptions options;
+        options.defaultPath = request.defaultPath;
+        options.filterName = request.filterName;
+        options.filterExtensions = request.extensions;
+        return m_host.saveDialog(options);
+    };
+    files.writeFile = [this](const QString& path, const QByteArray& bytes) { return m_host.writeFile(path, bytes); };
+    const CanvasCommands commands = installCanvasCommands(*m_board, root->canvas(), *interaction, *shortcuts, *styles,
+                                                          *m_assets, m_notices, std::move(files), root);
+    commands.menu->setStartDrawing([this] { m_drawing->start(); });
+    commands.menu->setEditDrawing([this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
     root->banner().raise();
     m_window.setCentralWidget(root);
     if (auto notice = m_documents->takeNotice())
