@@ -174,26 +174,27 @@ TEST(DrawingCard, TheStyleToolbarRecoloursEveryStroke)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->accessibleName(), "Drawing style");
     EXPECT_TRUE(f.canvas->isToolbarShown(bar));
-    ColourChooser* colours = f.card()->colourChooser();
-    ASSERT_EQ(colours->swatches().size(), 9);
+    const QList<ColourSwatch*> swatches = f.card()->swatches();
+    ASSERT_EQ(swatches.size(), 9);
+    EXPECT_EQ(swatches.first()->y(), swatches.last()->y()); // one row
     // The shared colour is pressed (Coral, compared without case).
-    for (ColourSwatch* s : colours->swatches())
+    for (ColourSwatch* s : swatches)
         EXPECT_EQ(s->isChecked(), s->value() == "#f28b82") << s->accessibleName().toStdString();
     EXPECT_EQ(f.card()->colourWell()->accessibleName(), "Custom pen colour");
 
     const size_t before = f.store.history().past().size();
-    QTest::mouseClick(colours->swatches()[6], Qt::LeftButton); // Teal
+    QTest::mouseClick(swatches[6], Qt::LeftButton); // Teal
     const auto* data = f.node(f.id)->dataAs<DrawingData>();
     for (const Stroke& s : data->strokes)
         EXPECT_EQ(s.color, "#5fc4b3");
     EXPECT_EQ(f.store.history().past().size(), before + 1);
-    EXPECT_TRUE(colours->swatches()[6]->isChecked());
+    EXPECT_TRUE(swatches[6]->isChecked());
 
     // Strokes of different colours press nothing.
     DataPatch patch;
     patch.strokes = std::vector<Stroke>{makeStroke({0, 0}, 4, "#ffffff"), makeStroke({5, 5}, 4, "#2b2a27")};
     f.store.updateNodeData(f.home, f.id, patch);
-    for (ColourSwatch* s : colours->swatches())
+    for (ColourSwatch* s : swatches)
         EXPECT_FALSE(s->isChecked());
 
     // Drawing mode hides the toolbar.

@@ -203,18 +203,17 @@ void DrawingView::followEditing()
 void DrawingView::buildToolbar()
 {
     m_toolbar = new CardToolbar(QStringLiteral("Drawing style"));
-    m_colours = new ColourChooser(penColours(), QStringLiteral("pen"), false, m_toolbar);
-    // In a toolbar the swatches stand in one row.
-    m_colours->setFixedWidth(int(penColours().size()) * 30 - 2);
-    m_toolbar->add(m_colours);
+    // In the toolbar the swatches stand in one row.
+    for (const NamedColour& colour : penColours()) {
+        auto* swatch = new ColourSwatch(colour, QStringLiteral("pen"), m_toolbar);
+        m_toolbar->add(swatch);
+        m_swatches << swatch;
+        connect(swatch, &QToolButton::clicked, this, [this, value = swatch->value()] { recolour(value); });
+    }
     m_toolbar->addSeparator();
     m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Rainbow, ColourWell::Report::Committed,
                             m_toolbar);
     m_toolbar->add(m_well);
-    connect(m_colours, &ColourChooser::picked, this, [this](const std::optional<QString>& value) {
-        if (value)
-            recolour(*value);
-    });
     connect(m_well, &ColourWell::chosen, this, &DrawingView::recolour);
     refreshToolbar();
     context().canvas->addToolbar(this, m_toolbar);
@@ -226,7 +225,9 @@ void DrawingView::refreshToolbar()
         return;
     const auto style = cardStyleOf(context().store->state(), *node());
     const std::optional<QString> shared = style ? style->color : std::nullopt;
-    m_colours->setValue(shared);
+    const QString lower = shared ? shared->toLower() : QString();
+    for (ColourSwatch* swatch : std::as_const(m_swatches))
+        swatch->setChecked(shared && swatch->value() == lower);
     m_well->setColour(QColor(shared.value_or(QString::fromLatin1(kInk))));
 }
 

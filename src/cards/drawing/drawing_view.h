@@ -12,7 +12,7 @@
 namespace pinora {
 
 class CardToolbar;
-class ColourChooser;
+class ColourSwatch;
 class ColourWell;
 class DrawingMode;
 class ResizeHandles;
@@ -40,7 +40,7 @@ public:
     // The card is the one drawing mode is editing: it keeps its place but is not drawn.
     bool hiddenForEditing() const { return m_hidden; }
     CardToolbar* toolbar() const { return m_toolbar; }
-    ColourChooser* colourChooser() const { return m_colours; }
+    const QList<ColourSwatch*>& swatches() const { return m_swatches; }
     ColourWell* colourWell() const { return m_well; }
     ResizeHandles* handles() const { return m_handles; }
     // Recolours every stroke, as the toolbar does.
@@ -66,7 +66,7 @@ private:
     bool m_hidden = false;
     ResizeHandles* m_handles = nullptr;
     CardToolbar* m_toolbar = nullptr;
-    ColourChooser* m_colours = nullptr;
+    QList<ColourSwatch*> m_swatches;
     ColourWell* m_well = nullptr;
     QElapsedTimer m_lastClick;
 };
