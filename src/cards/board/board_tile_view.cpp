@@ -2,9 +2,10 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/theme.h"
+#include "cards/board/board_colour_toolbar.h"
+#include "cards/board/rename_field.h"
 #include "cards/note/rich_text_layout.h"
 #include "cards/shell/icons.h"
-#include "cards/shell/toolbar_kit.h"
 #include "document/board_store.h"
 #include "document/palette.h"
 #include "document/selectors.h"
@@ -12,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -25,37 +25,6 @@ namespace {
 
 constexpr double kGlyphBox = 32;
 constexpr double kButton = 13 + 2 * 4;
-
-// The name field: Enter commits, Escape cancels, losing the focus commits.
-class NameField : public QLineEdit {
-public:
-    std::function<void(bool)> finish;
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            if (finish)
-                finish(true);
-            return;
-        }
-        if (event->key() == Qt::Key_Escape) {
-            event->accept();
-            if (finish)
-                finish(false);
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QLineEdit::focusOutEvent(event);
-        if (finish)
-            finish(true);
-    }
-};
 
 } // namespace
 
@@ -70,7 +39,7 @@ BoardTileView::BoardTileView(const CardViewContext& context, const NodePtr& node
 BoardTileView::~BoardTileView()
 {
     if (m_edit)
-        static_cast<NameField*>(m_edit)->finish = nullptr;
+        static_cast<RenameField*>(m_edit)->finish = nullptr;
 }
 
 QString BoardTileView::boardId() const
@@ -118,10 +87,8 @@ void BoardTileView::follow(const State& state)
     setCursor(m_board ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (changed) {
         refreshTexts();
-        if (m_colours) {
-            m_colours->setValue(m_board ? m_board->color : std::nullopt);
-            m_noColour->setActive(!m_board || !m_board->color);
-        }
+        if (m_toolbar)
+            m_toolbar->setBoard(m_board);
         update();
     }
     // An edit request for this card starts renaming (new board cards, the card menu's Rename).
@@ -186,16 +153,28 @@ bool BoardTileView::buttonsShown() const
     return m_board && !renaming() && (m_hover || m_colourOpen);
 }
 
+CardToolbar* BoardTileView::colourToolbar() const
+{
+    return m_toolbar;
+}
+
+void BoardTileView::hideColourButton()
+{
+    m_colourHidden = true;
+    update();
+}
+
 bool BoardTileView::wantsPointerAt(const QPointF& local) const
 {
-    return buttonsShown() && (colourButtonRect().contains(local) || renameButtonRect().contains(local));
+    return (colourButtonShown() && colourButtonRect().contains(local)) ||
+           (buttonsShown() && renameButtonRect().contains(local));
 }
 
 void BoardTileView::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     m_pressedButton = 0;
     if (event->button() == Qt::LeftButton && buttonsShown()) {
-        if (colourButtonRect().contains(event->pos()))
+        if (colourButtonShown() && colourButtonRect().contains(event->pos()))
             m_pressedButton = 1;
         else if (renameButtonRect().contains(event->pos()))
             m_pressedButton = 2;
@@ -236,7 +215,7 @@ void BoardTileView::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     const QPointF p = event->pos();
     QString tip;
-    if (buttonsShown() && colourButtonRect().contains(p))
+    if (colourButtonShown() && colourButtonRect().contains(p))
         tip = QStringLiteral("Colour");
     else if (buttonsShown() && renameButtonRect().contains(p))
         tip = QStringLiteral("Rename");
@@ -259,7 +238,7 @@ void BoardTileView::startRenaming()
 {
     if (renaming() || !m_board)
         return;
-    auto* field = new NameField;
+    auto* field = new RenameField;
     field->setAccessibleName(QStringLiteral("Board name"));
     field->setFont(theme::uiFont(14, 500));
     field->setText(m_board->name);
@@ -275,24 +254,7 @@ void BoardTileView::startRenaming()
     m_proxy->setGeometry(QRectF(kPad - 4, nameTop - 4, size.width() - 2 * kPad + 8, 26));
     m_proxy->setZValue(5);
     update();
-    focusField(kFocusRetries);
-}
-
-void BoardTileView::focusField(int triesLeft)
-{
-    // The field may not take the focus until it is shown: try again on the next frames.
-    if (!m_edit)
-        return;
-    if (scene() && !scene()->views().isEmpty())
-        scene()->views().front()->setFocus();
-    m_proxy->setFocus();
-    m_edit->setFocus();
-    if (m_edit->hasFocus()) {
-        m_edit->selectAll();
-        return;
-    }
-    if (triesLeft > 0)
-        QTimer::singleShot(16, this, [this, triesLeft] { focusField(triesLeft - 1); });
+    focusWithRetry(m_proxy, m_edit, kFocusRetries);
 }
 
 void BoardTileView::finishRenaming(bool commit)
@@ -300,7 +262,7 @@ void BoardTileView::finishRenaming(bool commit)
     if (!m_edit)
         return;
     const QString name = m_edit->text();
-    static_cast<NameField*>(m_edit)->finish = nullptr;
+    static_cast<RenameField*>(m_edit)->finish = nullptr;
     m_proxy->deleteLater();
     m_proxy = nullptr;
     m_edit = nullptr;
@@ -313,24 +275,8 @@ void BoardTileView::finishRenaming(bool commit)
 
 void BoardTileView::buildToolbar()
 {
-    m_toolbar = new CardToolbar(QStringLiteral("Board style"));
-    m_noColour = new ToolbarButton(QStringLiteral("No colour"), Icon::CrossedCircle, m_toolbar);
-    m_noColour->setIcon(lineIcon(Icon::CrossedCircle, theme::danger, 14));
-    m_toolbar->add(m_noColour);
-    m_colours = new ColourChooser(boardColours(), QStringLiteral("colour"), false, m_toolbar);
-    // In a toolbar the swatches stand in one row.
-    m_colours->setFixedWidth(int(boardColours().size()) * 30 - 2);
-    m_toolbar->add(m_colours);
-    connect(m_noColour, &QToolButton::clicked, this, [this] {
-        if (m_board)
-            context().store->setBoardColor(m_board->id, std::nullopt);
-    });
-    connect(m_colours, &ColourChooser::picked, this, [this](const std::optional<QString>& value) {
-        if (m_board)
-            context().store->setBoardColor(m_board->id, value);
-    });
-    m_colours->setValue(m_board ? m_board->color : std::nullopt);
-    m_noColour->setActive(!m_board || !m_board->color);
+    m_toolbar = new BoardColourToolbar(QStringLiteral("Board style"), *context().store);
+    m_toolbar->setBoard(m_board);
     context().canvas->addToolbar(this, m_toolbar);
 }
 
@@ -394,7 +340,8 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
             p.setBrush(theme::withAlpha(theme::ink, 0.06));
             p.drawRoundedRect(c, theme::radius::small, theme::radius::small);
         }
-        paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_colourOpen ? theme::ink : theme::inkFaint);
+        if (!m_colourHidden)
+            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_colourOpen ? theme::ink : theme::inkFaint);
         paintIcon(p, Icon::Pencil, r.adjusted(4, 4, -4, -4), theme::inkFaint);
     }
 

@@ -10,9 +10,8 @@ class QLineEdit;
 
 namespace pinora {
 
+class BoardColourToolbar;
 class CardToolbar;
-class ColourChooser;
-class ToolbarButton;
 
 // A board card: a tinted tile that opens the board it names. Shows the board glyph, the name and
 // the number of cards on it; "Move here" while it is the drop target; renames in place; its
@@ -50,7 +49,9 @@ public:
     QRectF renameButtonRect() const;
     bool colourToolbarOpen() const { return m_colourOpen; }
     void toggleColourToolbar();
-    CardToolbar* colourToolbar() const { return m_toolbar; }
+    CardToolbar* colourToolbar() const;
+    // Inside a column the tile offers no "Board colour" button.
+    void hideColourButton();
 
     static QString countLabel(size_t count);
 
@@ -68,8 +69,8 @@ private:
     void follow(const State& state);
     void refreshTexts();
     void finishRenaming(bool commit);
-    void focusField(int triesLeft);
     bool buttonsShown() const;
+    bool colourButtonShown() const { return buttonsShown() && !m_colourHidden; }
     void buildToolbar();
 
     CardShell m_shell;
@@ -78,13 +79,12 @@ private:
     bool m_dropTarget = false;
     bool m_hover = false;
     bool m_colourOpen = false;
+    bool m_colourHidden = false;
     QStaticText m_name;
     QStaticText m_countLine;
     QGraphicsProxyWidget* m_proxy = nullptr;
     QLineEdit* m_edit = nullptr;
-    CardToolbar* m_toolbar = nullptr;
-    ToolbarButton* m_noColour = nullptr;
-    ColourChooser* m_colours = nullptr;
+    BoardColourToolbar* m_toolbar = nullptr;
     int m_pressedButton = 0; // 1 colour, 2 rename
 };
 
