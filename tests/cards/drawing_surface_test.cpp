@@ -2,6 +2,7 @@
 #include "cards/drawing/drawing_controls.h"
 #include "cards/drawing/drawing_input.h"
 #include "cards/drawing/drawing_layer.h"
+#include "cards/menu/card_menu.h"
 #include "cards/shell/toolbar_kit.h"
 #include "common/test_util.h"
 #include "drawing_fixture.h"
@@ -67,8 +68,9 @@ TEST(DrawingSurface, TheBarCarriesItsControlsWithTheirNamesAndStates)
     EXPECT_EQ(bar.colourPopover()->accessibleName(), "Pen colour");
     EXPECT_EQ(bar.widthPopover()->accessibleName(), "Pen width");
     EXPECT_EQ(bar.undoButton()->accessibleName(), "Undo");
-    EXPECT_TRUE(bar.undoButton()->toolTip().startsWith("Undo ("));
-    EXPECT_TRUE(bar.redoButton()->toolTip().startsWith("Redo ("));
+    const QString key = commandKeyLabel(runningOnMac());
+    EXPECT_EQ(bar.undoButton()->toolTip(), "Undo (" + key + "Z)");
+    EXPECT_EQ(bar.redoButton()->toolTip(), "Redo (⇧" + key + "Z)");
     EXPECT_EQ(bar.cancelButton()->text(), "Cancel");
     EXPECT_EQ(bar.saveButton()->text(), "Save");
     EXPECT_EQ(bar.colourWell()->accessibleName(), "Custom pen colour");

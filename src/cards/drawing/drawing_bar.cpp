@@ -4,6 +4,7 @@
 #include "canvas/theme.h"
 #include "cards/drawing/drawing_controls.h"
 #include "cards/drawing/drawing_mode.h"
+#include "cards/menu/card_menu.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/toolbar_kit.h"
 #include "document/palette.h"
@@ -32,11 +33,7 @@ int shadowMargin()
 
 QString shortcutText(bool shift)
 {
-#ifdef Q_OS_MACOS
-    return shift ? QStringLiteral("⇧⌘Z") : QStringLiteral("⌘Z");
-#else
-    return shift ? QStringLiteral("Ctrl+Shift+Z") : QStringLiteral("Ctrl+Z");
-#endif
+    return (shift ? QStringLiteral("⇧") : QString()) + commandKeyLabel(runningOnMac()) + QStringLiteral("Z");
 }
 
 DrawingBarButton::IconPainter lineIconPainter(Icon icon)
