@@ -147,6 +147,19 @@ TEST(DropImport, AFolderDroppedOnTheCanvasIsReportedAndTheFilesStillCome)
     EXPECT_EQ(f.cards().size(), 2u);
 }
 
+TEST(DropImport, FilesLandOnTheBoardTheyWereDroppedOnAfterASwitch)
+{
+    DropFixture f;
+    const QString tile = f.add(NodeType::board, {600, 600});
+    const QString other = f.node(tile)->dataAs<BoardData>()->boardId;
+    f.imports().importFiles({f.file("one.txt"), f.file("two.txt")}, {0, 0});
+    // The user moves on to another board while the files are being stored.
+    f.store.switchBoard(other);
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.cards(other).size(), 0u);
+    EXPECT_EQ(f.cards(f.home).size(), 3u);
+}
+
 TEST(DropImport, PastedWebAddresses)
 {
     const struct {
