@@ -9,6 +9,7 @@
 #include "canvas/selection/keyboard_shortcuts.h"
 #include "canvas/selection/style_clipboard.h"
 #include "cards/card_views.h"
+#include "cards/column/column_rows.h"
 #include "cards/drawing/drawing_mode.h"
 #include "cards/drawing/drawing_surface.h"
 #include "cards/drawing/drawing_view.h"
@@ -81,6 +82,8 @@ void FrontEnd::start()
     root->banner().raise();
     // Card drags, the selection rectangle and the window's shortcuts.
     auto* interaction = new CanvasInteraction(*m_board, root->canvas());
+    // Drops into a column go in at the insertion point its rows give.
+    connectColumnRows(interaction->cardDrag(), root->canvas());
     auto* styles = new StyleClipboard(root);
     auto* shortcuts = new KeyboardShortcuts(*m_board, *styles, root);
     // The drawing layer, pen input and drawing bar; the notice banner stays above the bar.

@@ -1,5 +1,7 @@
 #include "canvas/canvas_view.h"
 
+#include "canvas/canvas_accessibility.h"
+#include "canvas/card_focus.h"
 #include "document/board_store.h"
 #include "document/node_types.h"
 #include "document/selectors.h"
@@ -98,11 +100,13 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
     : QGraphicsView(parent), m_store(store), m_registry(registry), m_theme(theme), m_scene(new QGraphicsScene(this)),
       m_animation(new QVariantAnimation(this))
 {
+    installCanvasAccessibility(this);
     setObjectName(QStringLiteral("canvas"));
     setAccessibleName(QStringLiteral("Canvas"));
     m_scene->setSceneRect(-kSceneHalf, -kSceneHalf, 2 * kSceneHalf, 2 * kSceneHalf);
     m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     setScene(m_scene);
+    m_cardFocus = new CardFocusChain(*this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -400,6 +404,7 @@ void CanvasView::rebuild()
     m_list = {};
     m_selectedCount = 0;
     m_press = Press::None;
+    cardsChanged();
 
     m_boardId = s.currentBoardId;
     applyViewport(s.viewportByBoard.value(m_boardId, Viewport{}));
@@ -421,6 +426,7 @@ void CanvasView::syncCards(const NodeList& list)
     int selected = 0;
     size_t index = 0;
     bool selectionChanged = false;
+    bool cardsCameOrWent = false;
     list.forEachChunk([&](const void*, std::span<const NodePtr> chunk) {
         for (const NodePtr& node : chunk) {
             CardView* view = m_items.take(node->id);
@@ -435,6 +441,10 @@ void CanvasView::syncCards(const NodeList& list)
                         placeToolbars();
                     });
                     selectionChanged |= node->selected;
+                    cardsCameOrWent = true;
+                    // While drawing no card takes the keyboard focus.
+                    if (m_drawing)
+                        view->setFlag(QGraphicsItem::ItemIsFocusable, false);
                 }
             } else if (view->node() != node) {
                 selectionChanged |= view->node()->selected != node->selected;
@@ -450,6 +460,7 @@ void CanvasView::syncCards(const NodeList& list)
     });
     for (CardView* gone : std::as_const(m_items)) {
         selectionChanged = true;
+        cardsCameOrWent = true;
         delete gone;
     }
     m_items = std::move(kept);
@@ -462,6 +473,14 @@ void CanvasView::syncCards(const NodeList& list)
     updateHint();
     scheduleMeasured();
     m_layoutTimer.start();
+    if (cardsCameOrWent)
+        cardsChanged();
+}
+
+void CanvasView::cardsChanged()
+{
+    ++m_cardsGeneration;
+    accessibility::canvasCardsChanged(this);
 }
 
 void CanvasView::completeLayouts()
@@ -824,6 +843,9 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     if (m_scene->focusItem())
         m_scene->setFocusItem(nullptr);
     setFocus(Qt::MouseFocusReason);
+    // The card pressed takes the keyboard focus, without the keyboard outline; a press on the
+    // pane takes it from every card.
+    m_scene->setFocusItem(card, Qt::MouseFocusReason);
     m_pressCard = card;
     m_press = card ? Press::Card : Press::Pane;
     event->accept();
@@ -1020,6 +1042,13 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event)
     QGraphicsView::keyReleaseEvent(event);
 }
 
+void CanvasView::focusInEvent(QFocusEvent* event)
+{
+    m_cardFocus->canvasFocusStarting();
+    QGraphicsView::focusInEvent(event);
+    m_cardFocus->canvasFocused(event->reason());
+}
+
 void CanvasView::focusOutEvent(QFocusEvent* event)
 {
     m_spaceHeld = false;
@@ -1030,8 +1059,10 @@ void CanvasView::setDrawingMode(bool on, bool eraser)
 {
     m_drawing = on;
     m_eraserCursor = on && eraser;
-    for (CardView* v : std::as_const(m_items))
+    for (CardView* v : std::as_const(m_items)) {
         v->setAcceptedMouseButtons(on ? Qt::NoButton : Qt::AllButtons);
+        v->setFlag(QGraphicsItem::ItemIsFocusable, !on);
+    }
     if (on)
         QAbstractScrollArea::viewport()->setCursor(eraser ? eraserCursor() : QCursor(Qt::CrossCursor));
     else

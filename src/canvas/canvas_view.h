@@ -21,6 +21,7 @@ class QVariantAnimation;
 namespace pinora {
 
 class BoardStore;
+class CardFocusChain;
 
 // What a context-menu request on the canvas resolved to: cards of a board, or the empty pane at
 // a canvas point. The card menu (opened by whoever installs the handler) takes it from here.
@@ -96,6 +97,14 @@ public:
 
     // Card views of the shown board.
     CardView* cardView(const QString& nodeId) const { return m_items.value(nodeId); }
+    // The board's list the card views were last made for, in list order.
+    const NodeList& shownNodes() const { return m_list; }
+    // Counts up whenever card views are made or go.
+    quint64 cardsGeneration() const { return m_cardsGeneration; }
+    // Keyboard focus among the cards.
+    CardFocusChain& cardFocus() const { return *m_cardFocus; }
+    // Passes the keyboard focus on to the window's next (or previous) widget.
+    bool leaveFocus(bool next) { return QGraphicsView::focusNextPrevChild(next); }
     int cardViewCount() const { return int(m_items.size()); }
     // The card under a point of the view, if any.
     CardView* cardAt(const QPoint& viewPoint) const;
@@ -160,6 +169,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -181,6 +191,7 @@ private:
     void onStateChanged(const State& state, const State& previous);
     void rebuild();
     void syncCards(const NodeList& list);
+    void cardsChanged();
     void restack(CardView* view, size_t index);
     void reportMeasured();
     void scheduleMeasured();
@@ -211,6 +222,8 @@ private:
     QString m_boardId;
     NodeList m_list; // the list the items were last synced to
     QHash<QString, CardView*> m_items;
+    quint64 m_cardsGeneration = 0;
+    CardFocusChain* m_cardFocus = nullptr;
     int m_selectedCount = 0;
     std::vector<Toolbar> m_toolbars;
 

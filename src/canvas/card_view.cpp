@@ -1,5 +1,6 @@
 #include "canvas/card_view.h"
 
+#include "canvas/canvas_accessibility.h"
 #include "canvas/theme.h"
 
 #include <QCursor>
@@ -39,6 +40,20 @@ void CardView::setNode(const NodePtr& node)
     nodeChanged(previous);
     if (previous->draggable != node->draggable)
         update();
+    if (previous->selected != node->selected)
+        accessibility::cardSelectionChanged(this);
+    if (previous->data != node->data)
+        accessibility::cardNameChanged(this);
+}
+
+QAccessible::Role CardView::accessibleRole() const
+{
+    return defaultCardRole(m_node->type);
+}
+
+QString CardView::accessibleName() const
+{
+    return cardKindName(m_node->type);
 }
 
 void CardView::layoutChanged()

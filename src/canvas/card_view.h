@@ -3,6 +3,7 @@
 #include "document/records.h"
 #include "document/state.h"
 
+#include <QAccessible>
 #include <QGraphicsObject>
 
 namespace pinora {
@@ -66,6 +67,15 @@ public:
 
     // A primary click on the card, already counted as a click (not the end of a drag).
     virtual void clicked(Qt::KeyboardModifiers) {}
+
+    // What assistive technology is told of the card: by default the role of its kind and the
+    // kind's name ("Image"); kinds with words of their own (notes, titles, board tiles) give
+    // those. Asked only when a client asks, never while drawing.
+    virtual QAccessible::Role accessibleRole() const;
+    virtual QString accessibleName() const;
+    // The card's press action for assistive technology (a board tile opens its board).
+    virtual bool hasPressAction() const { return false; }
+    virtual void press() {}
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -1,6 +1,7 @@
 #include "cards/card_views.h"
 
 #include "cards/board/board_tile_view.h"
+#include "cards/column/column_view.h"
 #include "cards/note/note_view.h"
 #include "cards/note/title_view.h"
 
@@ -12,6 +13,10 @@ void registerCardViews(CardViewRegistry& registry)
     registry.registerView(NodeType::title, [](const CardViewContext& c, const NodePtr& n) { return new TitleView(c, n); });
     registry.registerView(NodeType::board,
                           [](const CardViewContext& c, const NodePtr& n) { return new BoardTileView(c, n); });
+    // A column draws its items with the views registered here.
+    registry.registerView(NodeType::column, [&registry](const CardViewContext& c, const NodePtr& n) {
+        return new ColumnView(c, n, registry);
+    });
 }
 
 } // namespace pinora

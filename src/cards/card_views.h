@@ -4,7 +4,7 @@
 
 namespace pinora {
 
-// Registers the view of every card kind this layer draws: notes, titles and board tiles.
+// Registers the view of every card kind this layer draws: notes, titles, board tiles and columns.
 void registerCardViews(CardViewRegistry& registry);
 
 } // namespace pinora

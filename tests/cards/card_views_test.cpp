@@ -108,17 +108,7 @@ TEST(BoardTile, CountsNamesAndMissingBoards)
     f.store.setDropTarget(std::nullopt);
 
     // A card whose board record is gone: "Missing board", no buttons, does not open.
-    NewNode request;
-    request.type = NodeType::board;
-    request.id = QStringLiteral("orphan");
-    request.position = {300, 0};
-    request.timestamp = nowTimestamp();
-    request.boardId = QStringLiteral("no-such-board");
-    NodeChange add;
-    add.kind = NodeChange::Kind::add;
-    add.id = request.id;
-    add.item = *createNode(request);
-    f.store.applyNodeChanges(f.home, {add});
+    f.addMissingBoardTile(QStringLiteral("orphan"), {300, 0});
     auto* orphan = static_cast<BoardTileView*>(f.canvas->cardView(QStringLiteral("orphan")));
     ASSERT_TRUE(orphan);
     EXPECT_FALSE(orphan->boardExists());

@@ -3,6 +3,7 @@
 #include "canvas/canvas_view.h"
 #include "cards/card_views.h"
 #include "document/board_store.h"
+#include "document/node_factory.h"
 #include "document/selectors.h"
 
 #include <QApplication>
@@ -46,6 +47,21 @@ struct CardsFixture {
         return id;
     }
     NodePtr node(const QString& id) const { return nodeIn(store.state(), home, id); }
+    // A board card whose board record does not exist.
+    void addMissingBoardTile(const QString& id, Point p)
+    {
+        NewNode request;
+        request.type = NodeType::board;
+        request.id = id;
+        request.position = p;
+        request.timestamp = nowTimestamp();
+        request.boardId = QStringLiteral("no-such-board");
+        NodeChange add;
+        add.kind = NodeChange::Kind::add;
+        add.id = request.id;
+        add.item = *createNode(request);
+        store.applyNodeChanges(home, {add});
+    }
     QWidget* surface() const { return canvas->viewport(); }
     QPoint at(QPointF canvasPoint) const { return canvas->toView(canvasPoint).toPoint(); }
 

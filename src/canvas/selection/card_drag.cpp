@@ -10,9 +10,7 @@
 
 namespace pinora {
 
-namespace {
-
-std::optional<QString> markerUnder(const QPoint& global)
+std::optional<QString> dropBoardMarkerAt(const QPoint& global)
 {
     for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
         const QVariant v = w->property(kDropBoardIdProperty);
@@ -22,10 +20,8 @@ std::optional<QString> markerUnder(const QPoint& global)
     return std::nullopt;
 }
 
-} // namespace
-
 CardDrag::CardDrag(BoardStore& store, CanvasView& canvas, SnapGuideStore& guides)
-    : m_store(store), m_canvas(canvas), m_guides(guides), m_marker(&markerUnder)
+    : m_store(store), m_canvas(canvas), m_guides(guides), m_marker(&dropBoardMarkerAt)
 {
 }
 

@@ -23,6 +23,10 @@ class SnapGuideStore;
 // breadcrumb entries and Back button carry the id of the board they stand for).
 inline constexpr const char* kDropBoardIdProperty = "dropBoardId";
 
+// The board of the drop-board marker under a global point: the widget there or an ancestor
+// carrying kDropBoardIdProperty.
+std::optional<QString> dropBoardMarkerAt(const QPoint& global);
+
 // One drag of cards on the canvas of the shown board, from press to release: one undo step.
 // Every step moves the cards by the pointer's distance from the press in canvas units, snaps
 // them (unless Cmd or Ctrl is held) and tracks the board tile, column or breadcrumb under the

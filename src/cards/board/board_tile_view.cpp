@@ -1,5 +1,6 @@
 #include "cards/board/board_tile_view.h"
 
+#include "canvas/canvas_accessibility.h"
 #include "canvas/canvas_view.h"
 #include "canvas/theme.h"
 #include "cards/board/board_colour_toolbar.h"
@@ -63,6 +64,11 @@ QString BoardTileView::countLabel(size_t count)
     return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
 }
 
+QString BoardTileView::accessibleName() const
+{
+    return m_board ? QStringLiteral("Open board ") + m_board->name : nameText();
+}
+
 QString BoardTileView::nameText() const
 {
     return m_board ? m_board->name : QStringLiteral("Missing board");
@@ -81,10 +87,13 @@ void BoardTileView::follow(const State& state)
     const size_t count = board ? cardCount(state, id) : 0;
     const bool drop = state.dropTarget && state.dropTarget->nodeId == nodeId();
     const bool changed = board != m_board || count != m_count || drop != m_dropTarget;
+    const BoardPtr before = m_board;
     m_board = board;
     m_count = count;
     m_dropTarget = drop;
     setCursor(m_board ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (board != before && (!board || !before || board->name != before->name))
+        accessibility::cardNameChanged(this);
     if (changed) {
         refreshTexts();
         if (m_toolbar)

@@ -31,6 +31,10 @@ public:
     QString dropBoardId() const override;
     bool wantsPointerAt(const QPointF& local) const override;
     void clicked(Qt::KeyboardModifiers modifiers) override;
+    // "Open board " and the name, a button that opens the board.
+    QString accessibleName() const override;
+    bool hasPressAction() const override { return m_board && !renaming(); }
+    void press() override { clicked(Qt::NoModifier); }
     void documentChanged(const State& state, const State& previous) override;
 
     QString boardId() const;

@@ -3,6 +3,7 @@
 #include "canvas/theme.h"
 #include "cards/shell/resize_handles.h"
 #include "document/palette.h"
+#include "richtext/stored_html.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -26,6 +27,13 @@ QColor NoteView::inkColour() const
     if (d && d->background)
         return QColor(contrastInk(*d->background));
     return theme::ink;
+}
+
+QString NoteView::accessibleName() const
+{
+    const auto* d = node()->dataAs<TextData>();
+    const QString text = d ? noteHtmlToPlainText(d->html) : QString();
+    return text.isEmpty() ? CardView::accessibleName() : text;
 }
 
 void NoteView::completeLayout()

@@ -28,6 +28,8 @@ public:
     // The width handles (made when the note is first selected).
     ResizeHandles* handles() const { return m_handles; }
     QColor inkColour() const;
+    // The note's plain text.
+    QString accessibleName() const override;
 
 protected:
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;

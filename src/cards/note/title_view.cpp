@@ -3,6 +3,7 @@
 #include "canvas/theme.h"
 #include "cards/shell/resize_handles.h"
 #include "document/palette.h"
+#include "richtext/stored_html.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -88,6 +89,13 @@ void TitleView::relayout()
         layoutChanged();
     }
     update();
+}
+
+QString TitleView::accessibleName() const
+{
+    const auto* d = node()->dataAs<TitleData>();
+    const QString text = d ? noteHtmlToPlainText(d->html) : QString();
+    return text.isEmpty() ? CardView::accessibleName() : text;
 }
 
 void TitleView::completeLayout()

@@ -28,6 +28,8 @@ public:
     const RichTextLayout& text() const { return m_text; }
     QColor inkColour() const;
     ResizeHandles* handles() const { return m_handles; }
+    // The title's plain text, as a heading.
+    QString accessibleName() const override;
 
 protected:
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;

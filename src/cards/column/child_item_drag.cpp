@@ -1,0 +1,295 @@
+#include "cards/column/child_item_drag.h"
+
+#include "canvas/canvas_view.h"
+#include "canvas/theme.h"
+#include "cards/column/column_rows.h"
+#include "cards/column/column_view.h"
+#include "document/board_store.h"
+#include "document/selectors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pinora {
+
+namespace {
+
+constexpr double kGhostRadius = 8;
+
+// Paints an item and its visible children (fields included) as the scene would.
+void paintTree(QPainter& p, QGraphicsItem* item, const QTransform& toTarget)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    p.save();
+    p.setTransform(toTarget, false);
+    p.setOpacity(p.opacity() * item->opacity());
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->boundingRect();
+    option.state = QStyle::State_Enabled;
+    if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
+        item->paint(&p, &option, nullptr);
+    QList<QGraphicsItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](const QGraphicsItem* a, const QGraphicsItem* b) {
+        return a->zValue() < b->zValue();
+    });
+    for (QGraphicsItem* child : std::as_const(children))
+        paintTree(p, child, child->itemTransform(item) * toTarget);
+    p.restore();
+}
+
+// The copy of the item that follows the pointer: the item as drawn at the canvas zoom, on the
+// card colour with 8 px corners and the floating shadow, at 92 %. It never takes the pointer.
+class DragGhost : public QWidget {
+public:
+    DragGhost(QWidget* parent, QPixmap picture, QSizeF box)
+        : QWidget(parent), m_picture(std::move(picture)), m_box(box)
+    {
+        setObjectName(QStringLiteral("childDragGhost"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        const int m = margin();
+        resize(int(std::ceil(box.width())) + 2 * m, int(std::ceil(box.height())) + 2 * m);
+    }
+    static int margin() { return int(std::ceil(theme::shadowReach(theme::Shadow::Float))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(ChildItemDrag::kGhostOpacity);
+        const QRectF box(QPointF(margin(), margin()), m_box);
+        theme::paintShadow(p, box, kGhostRadius, theme::Shadow::Float);
+        QPainterPath clip;
+        clip.addRoundedRect(box, kGhostRadius, kGhostRadius);
+        p.setClipPath(clip);
+        p.fillRect(box, theme::card);
+        p.drawPixmap(box, m_picture, QRectF(QPointF(0, 0), m_picture.deviceIndependentSize()));
+    }
+
+private:
+    QPixmap m_picture;
+    QSizeF m_box;
+};
+
+} // namespace
+
+ChildItemDrag::ChildItemDrag(ColumnView& column) : m_column(column) {}
+
+ChildItemDrag::~ChildItemDrag()
+{
+    if (m_phase != Phase::Dragging)
+        return;
+    // The column goes mid-drag (its board was left, or it was deleted): close the gesture once
+    // the canvas has finished with its items.
+    cleanUp();
+    BoardStore* store = m_column.context().store;
+    QMetaObject::invokeMethod(
+        store,
+        [store] {
+            if (store->state().dropTarget)
+                store->setDropTarget(std::nullopt);
+            store->endGesture();
+        },
+        Qt::QueuedConnection);
+}
+
+QRectF ChildItemDrag::screenBox() const
+{
+    const CanvasView& canvas = *m_column.context().canvas;
+    const QPointF topLeft = canvas.toView(m_item->mapToScene(QPointF(0, 0)));
+    const double zoom = canvas.liveViewport().zoom;
+    return QRectF(canvas.viewport()->mapToGlobal(topLeft), m_item->cardSize() * zoom);
+}
+
+void ChildItemDrag::press(const QString& itemId, CardView* item, const QPoint& global)
+{
+    if (m_phase == Phase::Dragging || !item)
+        return;
+    m_phase = Phase::Pressed;
+    m_id = itemId;
+    m_item = item;
+    m_kind = item->node()->type;
+    m_pressGlobal = global;
+    m_grabOffset = QPointF(global) - screenBox().topLeft();
+}
+
+bool ChildItemDrag::move(const QPoint& global)
+{
+    if (m_phase == Phase::Pressed) {
+        const QPointF d = QPointF(global - m_pressGlobal);
+        if (std::hypot(d.x(), d.y()) < kThreshold)
+            return false;
+        if (!m_item) {
+            m_phase = Phase::Idle;
+            return false;
+        }
+        start();
+    }
+    if (m_phase != Phase::Dragging)
+        return false;
+    placeGhost(global);
+    track(global);
+    return true;
+}
+
+void ChildItemDrag::start()
+{
+    m_phase = Phase::Dragging;
+    m_column.context().store->beginGesture();
+    // The ghost is drawn from the item as it is now, at the canvas zoom.
+    const CanvasView& canvas = *m_column.context().canvas;
+    const double zoom = canvas.liveViewport().zoom;
+    const QSizeF box = m_item->cardSize() * zoom;
+    QWidget* window = canvas.window();
+    const qreal dpr = window->devicePixelRatioF();
+    QPixmap picture((box * dpr).toSize().expandedTo(QSize(1, 1)));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+        paintTree(p, m_item, QTransform::fromScale(zoom, zoom));
+    }
+    auto* ghost = new DragGhost(window, std::move(picture), box);
+    m_ghost = ghost;
+    ghost->show();
+    ghost->raise();
+    m_item->setOpacity(kItemOpacity);
+    qApp->installEventFilter(this);
+}
+
+void ChildItemDrag::placeGhost(const QPoint& global)
+{
+    if (!m_ghost)
+        return;
+    QWidget* window = m_ghost->parentWidget();
+    const QPointF topLeft = QPointF(global) - m_grabOffset;
+    const QPoint at =
+        window->mapFromGlobal(QPoint(int(std::floor(topLeft.x() + 0.5)), int(std::floor(topLeft.y() + 0.5))));
+    m_ghost->move(at - QPoint(DragGhost::margin(), DragGhost::margin()));
+    m_ghost->raise();
+}
+
+void ChildItemDrag::track(const QPoint& global)
+{
+    BoardStore& store = *m_column.context().store;
+    const std::optional<DropTarget> target = childDropTargetAt(*m_column.context().canvas, global, m_kind);
+    if (store.state().dropTarget != target)
+        store.setDropTarget(target);
+}
+
+bool ChildItemDrag::release(const QPoint& global)
+{
+    const Phase phase = m_phase;
+    if (phase != Phase::Dragging) {
+        m_phase = Phase::Idle;
+        return false;
+    }
+    placeGhost(global);
+    drop(global);
+    return true;
+}
+
+void ChildItemDrag::drop(const QPoint& global)
+{
+    BoardStore& store = *m_column.context().store;
+    const CanvasView& canvas = *m_column.context().canvas;
+    const QString from = m_column.boardId();
+    const QString id = m_id;
+    const std::optional<DropTarget> target = childDropTargetAt(canvas, global, m_kind);
+    const bool onCanvas = overCanvas(canvas, global);
+    const QPointF cornerView = canvas.viewport()->mapFromGlobal(QPointF(global) - m_grabOffset);
+    // The ghost and the listeners go before the store changes the items under them.
+    cleanUp();
+    if (store.state().dropTarget)
+        store.setDropTarget(std::nullopt);
+    if (target && target->boardId == from && target->index) {
+        store.reorderNode(from, id, *target->index);
+    } else if (target && !target->index) {
+        // Into a board: centred in the window's view of it.
+        const State& s = store.state();
+        const Viewport v = s.viewportByBoard.value(target->boardId, Viewport{});
+        const QWidget* surface = canvas.viewport();
+        const Point centre{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
+        store.moveNodes(from, {id}, target->boardId, centre);
+    } else if (target) {
+        store.moveNodes(from, {id}, target->boardId, {0, 0}, target->index);
+    } else if (onCanvas) {
+        // Onto the canvas, its top-left corner where the ghost's was.
+        const QPointF at = canvas.toCanvas(cornerView);
+        const QString board = store.state().currentBoardId;
+        store.moveNodes(from, {id}, board, {at.x(), at.y()});
+        if (findNode(store.state(), board, id))
+            store.updateNodePosition(board, id, {std::floor(at.x() + 0.5), std::floor(at.y() + 0.5)});
+    }
+    store.endGesture();
+}
+
+void ChildItemDrag::cancel()
+{
+    if (m_phase != Phase::Dragging) {
+        m_phase = Phase::Idle;
+        return;
+    }
+    cleanUp();
+    BoardStore& store = *m_column.context().store;
+    if (store.state().dropTarget)
+        store.setDropTarget(std::nullopt);
+    store.endGesture();
+}
+
+void ChildItemDrag::itemsChanged()
+{
+    if (m_phase == Phase::Idle)
+        return;
+    const auto& rows = m_column.rows();
+    const bool present =
+        std::any_of(rows.begin(), rows.end(), [this](const ColumnView::Row& r) { return r.id == m_id; });
+    if (!present)
+        cancel();
+}
+
+void ChildItemDrag::cleanUp()
+{
+    m_phase = Phase::Idle;
+    qApp->removeEventFilter(this);
+    delete m_ghost.data();
+    if (m_item)
+        m_item->setOpacity(1);
+}
+
+bool ChildItemDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_phase != Phase::Dragging)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                cancel();
+            return true;
+        }
+        break;
+    case QEvent::ApplicationDeactivate:
+        cancel();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pinora

@@ -1,0 +1,103 @@
+// What assistive technology hears of notes, titles and board tiles on the canvas.
+
+#include "cards_fixture.h"
+
+#include "cards/board/board_tile_view.h"
+#include "common/test_util.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+
+namespace {
+
+QAccessibleInterface* cardInterface(const test::CardsFixture& f, const QString& id)
+{
+    return QAccessible::queryAccessibleInterface(f.canvas->cardView(id));
+}
+
+QString withHtml(test::CardsFixture& f, NodeType type, const QString& html)
+{
+    AddNodeOptions o;
+    DataPatch data;
+    data.html = html;
+    o.data = data;
+    return f.add(type, {0, 0}, o);
+}
+
+} // namespace
+
+TEST(CardAccessibility, NotesAndTitlesReadAsTheirPlainText)
+{
+    test::CardsFixture f;
+    struct Case {
+        NodeType type;
+        QString html;
+        QString name;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {NodeType::text, QStringLiteral("<p>Buy <strong>milk</strong></p><ul><li><p>eggs</p></li></ul>"),
+         QStringLiteral("Buy milk\n• eggs"), QAccessible::StaticText},
+        {NodeType::text, QString(), QStringLiteral("Note"), QAccessible::StaticText},
+        {NodeType::title, QStringLiteral("<p>Q3 <em>plans</em></p>"), QStringLiteral("Q3 plans"),
+         QAccessible::Heading},
+        {NodeType::title, QString(), QStringLiteral("Title"), QAccessible::Heading},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html.toStdString());
+        QAccessibleInterface* card = cardInterface(f, withHtml(f, c.type, c.html));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->text(QAccessible::Name), c.name);
+        EXPECT_EQ(card->role(), c.role);
+    }
+
+    // The name follows an edit of the text.
+    const QString id = withHtml(f, NodeType::text, QStringLiteral("<p>Before</p>"));
+    f.store.updateNodeData(f.home, id, [] {
+        DataPatch p;
+        p.html = QStringLiteral("<p>After</p>");
+        return p;
+    }());
+    EXPECT_EQ(cardInterface(f, id)->text(QAccessible::Name), QStringLiteral("After"));
+}
+
+TEST(CardAccessibility, BoardTileIsAButtonThatOpensItsBoard)
+{
+    test::CardsFixture f;
+    const QString id = f.add(NodeType::board, {0, 0});
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(id));
+    ASSERT_TRUE(tile);
+    f.store.renameBoard(tile->boardId(), QStringLiteral("Plans"));
+    QAccessibleInterface* card = cardInterface(f, id);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Open board Plans"));
+
+    // Pressing opens the board, as a click does; nothing to press while the name is edited.
+    auto* actions = card->actionInterface();
+    ASSERT_TRUE(actions);
+    tile->startRenaming();
+    ASSERT_TRUE(test::waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+    EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QTest::keyClick(tile->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !tile->renaming(); }, 1000));
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    const QString board = tile->boardId();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.store.state().currentBoardId, board);
+}
+
+TEST(CardAccessibility, ATileWhoseBoardIsGoneSaysSoAndOpensNothing)
+{
+    test::CardsFixture f;
+    f.addMissingBoardTile(QStringLiteral("orphan"), {0, 0});
+    QAccessibleInterface* card = cardInterface(f, QStringLiteral("orphan"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Missing board"));
+    EXPECT_EQ(card->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::setFocusAction()});
+}
