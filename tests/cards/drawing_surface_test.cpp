@@ -300,3 +300,20 @@ TEST(DrawingSurface, LeavingTheBoardCancelsDrawingMode)
     f.store.switchBoard(f.home);
     EXPECT_EQ(f.cards().size(), 1u);
 }
+
+TEST(DrawingSurface, StartingTakesTheKeyboardFromAFieldAndKeepsEveryPointerSample)
+{
+    DrawingFixture f;
+    AddNodeOptions o;
+    o.focus = false;
+    const QString tile = f.store.addNode(f.home, NodeType::board, {300, 300}, o);
+    f.store.requestFocus(tile); // starts renaming the board tile
+    ASSERT_TRUE(waitUntil([&] { return f.canvas->scene()->focusItem() != nullptr; }));
+    const bool compressed = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+
+    f.mode.start();
+    EXPECT_EQ(f.canvas->scene()->focusItem(), nullptr);
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+    f.mode.cancel();
+    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), compressed);
+}

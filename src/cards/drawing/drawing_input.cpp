@@ -3,6 +3,8 @@
 #include "canvas/canvas_view.h"
 #include "cards/drawing/drawing_mode.h"
 
+#include <QCoreApplication>
+#include <QGraphicsScene>
 #include <QMouseEvent>
 
 namespace pinora {
@@ -22,11 +24,33 @@ DrawingInput::DrawingInput(DrawingMode& mode, CanvasView& canvas) : QObject(&can
     syncCanvas();
 }
 
+DrawingInput::~DrawingInput()
+{
+    if (m_samplesKept)
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedBefore);
+}
+
 void DrawingInput::syncCanvas()
 {
     const bool on = m_mode.active();
+    if (on && !m_canvas.drawingMode()) {
+        // No card keeps the keyboard while drawing: a field being edited commits and closes.
+        if (m_canvas.scene()->focusItem())
+            m_canvas.scene()->setFocusItem(nullptr);
+        m_canvas.setFocus(Qt::OtherFocusReason);
+    }
     if (on != m_canvas.drawingMode() || on)
         m_canvas.setDrawingMode(on, m_mode.tool() == DrawingTool::eraser);
+    // While drawing, every pointer sample the system reports is delivered, not just the latest.
+    if (on != m_samplesKept) {
+        m_samplesKept = on;
+        if (on) {
+            m_compressedBefore = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+            QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+        } else {
+            QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedBefore);
+        }
+    }
 }
 
 double DrawingInput::zoom() const

@@ -17,6 +17,7 @@ class DrawingInput : public QObject {
     Q_OBJECT
 public:
     DrawingInput(DrawingMode& mode, CanvasView& canvas);
+    ~DrawingInput() override;
 
     bool gestureActive() const { return m_gesture; }
 
@@ -33,6 +34,8 @@ private:
     DrawingMode& m_mode;
     CanvasView& m_canvas;
     bool m_gesture = false;
+    bool m_samplesKept = false;
+    bool m_compressedBefore = true;
 };
 
 } // namespace pinora
