@@ -735,6 +735,10 @@ CardView* CanvasView::cardAt(const QPoint& viewPoint) const
     for (QGraphicsItem* item : items(viewPoint)) {
         for (QGraphicsItem* i = item; i; i = i->parentItem()) {
             if (auto* card = dynamic_cast<CardView*>(i)) {
+                // A card shown inside another (a column's items) is part of that card here.
+                for (QGraphicsItem* up = card->parentItem(); up; up = up->parentItem())
+                    if (auto* outer = dynamic_cast<CardView*>(up))
+                        card = outer;
                 if (QRectF(QPointF(0, 0), card->cardSize()).contains(card->mapFromScene(scenePoint)))
                     return card;
                 break;
@@ -938,10 +942,13 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent* event)
     // The canvas never zooms on a double click; cards may use it.
     CardView* card = cardAt(event->position().toPoint());
     const QPoint pos = event->position().toPoint();
-    if (ownsPointer(pos) || (card && card->wantsPointerAt(card->mapFromScene(mapToScene(pos)))))
+    if (ownsPointer(pos) || (card && card->wantsPointerAt(card->mapFromScene(mapToScene(pos))))) {
         QGraphicsView::mouseDoubleClickEvent(event);
-    else
-        mousePressEvent(event);
+        return;
+    }
+    mousePressEvent(event);
+    if (card && m_press == Press::Card && event->button() == Qt::LeftButton)
+        card->doubleClicked(card->mapFromScene(mapToScene(pos)));
 }
 
 void CanvasView::contextMenuEvent(QContextMenuEvent* event)

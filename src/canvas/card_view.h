@@ -76,6 +76,9 @@ public:
     // The card's press action for assistive technology (a board tile opens its board).
     virtual bool hasPressAction() const { return false; }
     virtual void press() {}
+    // A primary double click on the card itself (not on its own controls), after the press the
+    // canvas made of it; local coordinates.
+    virtual void doubleClicked(const QPointF&) {}
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
