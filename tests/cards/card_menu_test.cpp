@@ -456,6 +456,11 @@ TEST(CardMenuView, ClosesOnDragZoomWheelOutsidePressAndBoardChange)
     EXPECT_FALSE(f.view().isOpen());
     f.interaction->cardDrag().stop(f.at({150, 120}));
 
+    // Escape before the menu took the keyboard.
+    openOnCard();
+    QTest::keyClick(f.canvas, Qt::Key_Escape);
+    EXPECT_FALSE(f.view().isOpen());
+
     openOnCard();
     f.canvas->zoomIn();
     EXPECT_FALSE(f.view().isOpen());

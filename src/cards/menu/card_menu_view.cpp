@@ -343,9 +343,13 @@ bool CardMenuView::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        // Keys aimed at a row are the menu's.
+        // Keys aimed at a row are the menu's; Escape is, wherever the keyboard is.
         if (std::find(m_buttons.begin(), m_buttons.end(), watched) != m_buttons.end()) {
             keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isVisible()) {
+            dismiss();
             return true;
         }
         break;
