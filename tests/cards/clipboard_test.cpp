@@ -4,6 +4,7 @@
 #include "document/bundle.h"
 #include "document/node_types.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -219,4 +220,24 @@ TEST(ClipboardBridge, PastedFilesBecomeCardsAtThePastePoint)
     EXPECT_EQ(card->dataAs<FileData>()->name, "notes.txt");
     const QPointF p = f.canvas->toCanvas(QPointF(450, 350));
     EXPECT_NEAR(card->position.x + card->width.value_or(defaultSize(NodeType::file).width) / 2, p.x(), 1);
+}
+
+TEST(ClipboardBridge, APastedPictureBecomesAnImageCard)
+{
+    MenuFixture f;
+    QImage shot(320, 200, QImage::Format_RGB32);
+    shot.fill(Qt::darkMagenta);
+    auto* data = new QMimeData;
+    data->setImageData(shot);
+    QGuiApplication::clipboard()->setMimeData(data);
+    f.hover(QPoint(400, 300));
+    f.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return f.cards().size() == 1; }));
+    const auto* image = f.cards()[0]->dataAs<ImageData>();
+    ASSERT_TRUE(image && image->assetId);
+    EXPECT_EQ(image->naturalWidth, 320);
+    EXPECT_EQ(image->naturalHeight, 200);
+    const auto blob = f.assets.getSync(*image->assetId);
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->mime, "image/png");
 }

@@ -6,14 +6,36 @@
 #include "document/board_store.h"
 #include "document/selectors.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QImage>
 #include <QMouseEvent>
 
 namespace pinora {
+
+namespace {
+
+// A picture on the clipboard without a file behind it (a screenshot, an image copied in a
+// browser) comes in as a PNG file, the way browsers hand it over.
+std::optional<IncomingFile> pastedPicture(const QMimeData* data)
+{
+    if (!data || !data->hasImage())
+        return std::nullopt;
+    IncomingFile file{QStringLiteral("image.png"), QStringLiteral("image/png"), data->data(QStringLiteral("image/png"))};
+    if (file.bytes.isEmpty()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QBuffer buffer(&file.bytes);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            return std::nullopt;
+    }
+    return file;
+}
+
+} // namespace
 
 ClipboardBridge::ClipboardBridge(BoardStore& store, CanvasView& canvas, FileImport& imports, QObject* parent)
     : QObject(parent), m_store(store), m_canvas(&canvas), m_surface(canvas.viewport()), m_imports(imports)
@@ -113,7 +135,8 @@ bool ClipboardBridge::paste(const QMimeData* data)
     const State& s = m_store.state();
     const IncomingPaths files = data && data->hasUrls() ? incomingPaths(data->urls()) : IncomingPaths{};
     const QString text = data ? data->text() : QString();
-    if (s.clipboard && s.clipboard->bundle && files.files.isEmpty()) {
+    std::optional<IncomingFile> picture = files.files.isEmpty() ? pastedPicture(data) : std::nullopt;
+    if (s.clipboard && s.clipboard->bundle && files.files.isEmpty() && !picture) {
         const bool ours = (data && data->hasFormat(QString::fromLatin1(kCardsMime))) ||
                           (m_lastText && data && data->hasText() && text == *m_lastText);
         if (ours) {
@@ -123,6 +146,12 @@ bool ClipboardBridge::paste(const QMimeData* data)
     }
     if (!files.files.isEmpty()) {
         m_imports.importFiles(files.files, pastePoint());
+        return true;
+    }
+    if (picture) {
+        std::vector<IncomingFile> one;
+        one.push_back(std::move(*picture));
+        m_imports.importFiles(std::move(one), pastePoint());
         return true;
     }
     if (const auto address = pastedWebAddress(text)) {

@@ -22,8 +22,8 @@ inline constexpr const char* kCardsMime = "application/x-pinora-cards";
 
 // Between the store's internal clipboard and the system clipboard. Cut and copy keep the cards
 // in the store and put their plain text (with a marker) on the system clipboard; paste brings
-// back our own cards when the system clipboard still holds what we wrote, else pastes files or
-// a web address as a link card. Pastes land where the pointer was last seen over the canvas,
+// back our own cards when the system clipboard still holds what we wrote, else pastes files, a
+// picture, or a web address as a link card. Pastes land where the pointer was last seen over the canvas,
 // or in the middle of the view.
 class ClipboardBridge : public QObject {
     Q_OBJECT

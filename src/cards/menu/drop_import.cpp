@@ -81,16 +81,27 @@ void FileImport::importDrop(const CanvasFileDrop& drop)
 
 void FileImport::importFiles(const QStringList& paths, Point point, std::optional<DropTarget> column)
 {
-    if (paths.isEmpty())
+    enqueue(std::vector<Source>(paths.begin(), paths.end()), point, std::move(column));
+}
+
+void FileImport::importFiles(std::vector<IncomingFile> files, Point point)
+{
+    enqueue(std::vector<Source>(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end())), point,
+            std::nullopt);
+}
+
+void FileImport::enqueue(std::vector<Source> sources, Point point, std::optional<DropTarget> column)
+{
+    if (sources.empty())
         return;
-    m_jobs.push_back(Job{paths, point, std::move(column), m_store.state().currentBoardId, 0, 0});
+    m_jobs.push_back(Job{std::move(sources), point, std::move(column), m_store.state().currentBoardId, 0, 0});
     if (!m_running)
         step();
 }
 
 void FileImport::step()
 {
-    while (!m_jobs.empty() && m_jobs.front().next >= m_jobs.front().paths.size())
+    while (!m_jobs.empty() && size_t(m_jobs.front().next) >= m_jobs.front().sources.size())
         m_jobs.pop_front();
     if (m_jobs.empty()) {
         if (m_running) {
@@ -100,19 +111,25 @@ void FileImport::step()
         return;
     }
     m_running = true;
-    const QString path = m_jobs.front().paths[m_jobs.front().next];
+    Source source = m_jobs.front().sources[size_t(m_jobs.front().next)];
     auto stored = std::make_shared<Stored>();
     m_current = stored;
     AssetStore& assets = m_assets;
-    m_watcher.setFuture(QtConcurrent::run([stored, path, &assets] {
-        const QFileInfo info(path);
-        stored->name = info.fileName();
-        auto incoming = readIncomingFile(path);
-        if (!incoming) {
-            stored->error = incoming.error();
-            const bool untyped = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).isDefault();
-            stored->folderLike = untyped && (!info.exists() || info.isDir() || !info.isReadable());
-            return;
+    m_watcher.setFuture(QtConcurrent::run([stored, source = std::move(source), &assets] {
+        std::expected<IncomingFile, QString> incoming;
+        if (const auto* path = std::get_if<QString>(&source)) {
+            const QFileInfo info(*path);
+            stored->name = info.fileName();
+            incoming = readIncomingFile(*path);
+            if (!incoming) {
+                stored->error = incoming.error();
+                const bool untyped = QMimeDatabase().mimeTypeForFile(*path, QMimeDatabase::MatchExtension).isDefault();
+                stored->folderLike = untyped && (!info.exists() || info.isDir() || !info.isReadable());
+                return;
+            }
+        } else {
+            incoming = std::get<IncomingFile>(source);
+            stored->name = incoming->name;
         }
         if (incoming->type.startsWith(QLatin1String("image/"))) {
             if (auto image = importImageFileSync(assets, *incoming))

@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_view.h"
 #include "document/state.h"
+#include "persistence/import_operations.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -10,6 +11,8 @@
 
 #include <deque>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace pinora {
 
@@ -47,6 +50,8 @@ public:
 
     // column: the column (board and insertion index) the files go into, if any.
     void importFiles(const QStringList& paths, Point point, std::optional<DropTarget> column = std::nullopt);
+    // Files that exist only in memory (a picture pasted from another program).
+    void importFiles(std::vector<IncomingFile> files, Point point);
     // A drop on the canvas: the folder notice once when folders came along, then the files.
     void importDrop(const CanvasFileDrop& drop);
 
@@ -57,8 +62,10 @@ Q_SIGNALS:
     void idle();
 
 private:
+    // A file on disk by its path, or one already in memory.
+    using Source = std::variant<QString, IncomingFile>;
     struct Job {
-        QStringList paths;
+        std::vector<Source> sources;
         Point point;
         std::optional<DropTarget> column;
         QString boardId; // the board shown when the files came in
@@ -66,6 +73,7 @@ private:
         int imported = 0;
     };
     struct Stored;
+    void enqueue(std::vector<Source> sources, Point point, std::optional<DropTarget> column);
     void step();
     void finishFile(const Stored& stored);
 
