@@ -328,3 +328,22 @@ TEST(DrawingSketch, StartingClearsTheSelection)
     s.mode.start();
     EXPECT_FALSE(s.cards()[0]->selected);
 }
+
+TEST(DrawingSketch, StrokesOfACardThatWentWhileEditingBecomeANewCard)
+{
+    Sketch s;
+    DrawingData data;
+    data.naturalWidth = 50;
+    data.naturalHeight = 50;
+    data.strokes = {makeStroke({10, 10, 40, 40})};
+    const QString id = s.addDrawing({0, 0}, 50, 50, data);
+    s.mode.edit(s.home, id);
+    s.draw({{100, 100}, {120, 100}});
+    s.store.deleteNodes(s.home, {id});
+    s.mode.save();
+    ASSERT_EQ(s.cards().size(), 1u);
+    const NodePtr card = s.cards()[0];
+    EXPECT_NE(card->id, id);
+    EXPECT_EQ(card->dataAs<DrawingData>()->strokes.size(), 2u);
+    EXPECT_EQ(card->position, (Point{4, 4}));
+}

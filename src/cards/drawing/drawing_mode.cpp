@@ -223,7 +223,11 @@ void DrawingMode::save()
     if (!m_active)
         return;
     const SketchStrokes strokes = std::move(m_strokes);
-    const std::optional<DrawingTarget> editing = m_editing;
+    std::optional<DrawingTarget> editing = m_editing;
+    // The card being edited may have gone meanwhile (the board's own undo is still at hand):
+    // the strokes then make a new card rather than vanish.
+    if (editing && !findNode(m_store.state(), editing->boardId, editing->nodeId))
+        editing.reset();
     reset();
     setActive(false);
 
