@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -209,4 +211,41 @@ TEST(ChildDrag, IntoABoardTileAndClickSelects)
     f.release(end);
     EXPECT_EQ(f.idsOn(tileBoard), QStringList{ids[1]});
     EXPECT_EQ(f.idsOn(f.boardOf(col)), QStringList{ids[0]});
+}
+
+// The ghost is the item at the canvas zoom, its corner kept at the grab offset from the pointer.
+TEST(ChildDrag, GhostFollowsThePointerAtTheZoom)
+{
+    ColumnFixture f;
+    const QString col = f.addColumn({100, 100}, {"a", "b"});
+    f.canvas->setLiveViewport({-50, -50, 2});
+    ColumnView* view = f.column(col);
+    const QRectF item = view->rowRect(0);
+    const QPoint start = f.at(view->mapToScene(item.topLeft() + QPointF(20, 10)));
+    const QPoint end = start + QPoint(120, 200);
+    f.press(start);
+    f.glide(start, end);
+    QWidget* ghost = view->childDrag().ghost();
+    ASSERT_TRUE(ghost);
+    const int marginX = ghost->width() - int(std::ceil(item.width() * 2));
+    const int marginY = ghost->height() - int(std::ceil(item.height() * 2));
+    EXPECT_EQ(marginX, marginY) << "the shadow room is the same on every side";
+    const QPoint boxCorner = ghost->pos() + QPoint(marginX / 2, marginY / 2);
+    const QPoint expected = f.surface()->mapTo(ghost->parentWidget(), end - QPoint(40, 20));
+    EXPECT_LE((boxCorner - expected).manhattanLength(), 2);
+    f.release(end);
+}
+
+// A board tile in a column: a click selects it, then opens its board.
+TEST(ChildDrag, ABoardTileItemOpensItsBoardOnClick)
+{
+    ColumnFixture f;
+    const QString col = f.addColumn({100, 100}, {});
+    AddNodeOptions o;
+    o.focus = false;
+    const QString tile = f.store.addNode(f.boardOf(col), NodeType::board, {0, 0}, o);
+    f.store.selectNodes(f.home, {});
+    const QString opened = nodeIn(f.store.state(), f.boardOf(col), tile)->dataAs<BoardData>()->boardId;
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, f.itemPoint(col, 0, 0.5, 0.7));
+    ASSERT_TRUE(waitUntil([&] { return f.store.state().currentBoardId == opened; }, 1000));
 }

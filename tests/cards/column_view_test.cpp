@@ -41,9 +41,11 @@ TEST(ColumnView, CountsItemsAndLaysThemOutAtTheColumnWidth)
 
     ASSERT_EQ(view->rows().size(), 4u);
     const auto& rows = view->rows();
-    for (const auto& r : rows)
-        if (r.view)
+    for (const auto& r : rows) {
+        if (r.view) {
             EXPECT_DOUBLE_EQ(r.view->cardSize().width(), 300 - 24) << r.id.toStdString();
+        }
+    }
     // Items stand 8 px apart, in stored order.
     for (size_t i = 1; i < 3; ++i)
         EXPECT_DOUBLE_EQ(rows[i].top, rows[i - 1].top + rows[i - 1].height + ColumnView::kItemGap);

@@ -1,5 +1,7 @@
 #include "cards/board/board_colour_toolbar.h"
 
+#include "canvas/canvas_view.h"
+#include "canvas/card_view.h"
 #include "canvas/theme.h"
 #include "document/board_store.h"
 #include "document/palette.h"
@@ -33,6 +35,30 @@ void BoardColourToolbar::pick(const std::optional<QString>& colour)
 {
     if (m_board)
         m_store.setBoardColor(m_board->id, colour);
+}
+
+BoardColourMenu::BoardColourMenu(CardView& card, QString label) : m_card(card), m_label(std::move(label)) {}
+
+void BoardColourMenu::setBoard(const BoardPtr& board)
+{
+    m_board = board;
+    if (m_toolbar)
+        m_toolbar->setBoard(board);
+}
+
+void BoardColourMenu::toggle()
+{
+    const CardViewContext& c = m_card.context();
+    if (!m_open && !m_card.node()->selected)
+        c.store->selectNodes(c.boardId, {m_card.nodeId()});
+    m_open = !m_open;
+    if (m_open && !m_toolbar) {
+        m_toolbar = new BoardColourToolbar(m_label, *c.store);
+        m_toolbar->setBoard(m_board);
+        c.canvas->addToolbar(&m_card, m_toolbar);
+    }
+    if (m_toolbar)
+        c.canvas->setToolbarEnabled(m_toolbar, m_open);
 }
 
 } // namespace pinora

@@ -3,9 +3,12 @@
 #include "cards/shell/toolbar_kit.h"
 #include "document/records.h"
 
+#include <QPointer>
+
 namespace pinora {
 
 class BoardStore;
+class CardView;
 
 // The colour toolbar of a board tile ("Board style") and of a column ("Column style"): "No
 // colour" and a swatch per board colour, each calling setBoardColor on the shown board.
@@ -26,6 +29,25 @@ private:
     BoardPtr m_board;
     ToolbarButton* m_noColour;
     ColourChooser* m_colours;
+};
+
+// The colour toolbar of a board tile or a column, open or closed. Opening it selects the card
+// first; the canvas shows it while it is open and its card is the only one selected.
+class BoardColourMenu {
+public:
+    BoardColourMenu(CardView& card, QString label);
+    bool isOpen() const { return m_open; }
+    void toggle();
+    // The board the toolbar colours, once it is made.
+    void setBoard(const BoardPtr& board);
+    BoardColourToolbar* toolbar() const { return m_toolbar; }
+
+private:
+    CardView& m_card;
+    QString m_label;
+    BoardPtr m_board;
+    bool m_open = false;
+    QPointer<BoardColourToolbar> m_toolbar;
 };
 
 } // namespace pinora

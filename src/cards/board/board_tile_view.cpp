@@ -3,8 +3,6 @@
 #include "canvas/canvas_accessibility.h"
 #include "canvas/canvas_view.h"
 #include "canvas/theme.h"
-#include "cards/board/board_colour_toolbar.h"
-#include "cards/board/rename_field.h"
 #include "cards/note/rich_text_layout.h"
 #include "cards/shell/icons.h"
 #include "document/board_store.h"
@@ -12,9 +10,7 @@
 #include "document/selectors.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 
@@ -30,18 +26,22 @@ constexpr double kButton = 13 + 2 * 4;
 } // namespace
 
 BoardTileView::BoardTileView(const CardViewContext& context, const NodePtr& node)
-    : CardView(context, node), m_shell(this, this)
+    : CardView(context, node), m_shell(this, this),
+      m_rename(
+          *this,
+          [this](const QString& name) {
+              if (m_board)
+                  this->context().store->renameBoard(m_board->id, name);
+          },
+          [this] { update(); }),
+      m_colour(*this, QStringLiteral("Board style"))
 {
     m_shell.setSelected(node->selected);
     m_shell.finishTransition();
     follow(context.store->state());
 }
 
-BoardTileView::~BoardTileView()
-{
-    if (m_edit)
-        static_cast<RenameField*>(m_edit)->finish = nullptr;
-}
+BoardTileView::~BoardTileView() = default;
 
 QString BoardTileView::boardId() const
 {
@@ -96,8 +96,7 @@ void BoardTileView::follow(const State& state)
         accessibility::cardNameChanged(this);
     if (changed) {
         refreshTexts();
-        if (m_toolbar)
-            m_toolbar->setBoard(m_board);
+        m_colour.setBoard(m_board);
         update();
     }
     // An edit request for this card starts renaming (new board cards, the card menu's Rename).
@@ -119,7 +118,7 @@ void BoardTileView::nodeChanged(const NodePtr& previous)
 {
     if (previous->selected != node()->selected) {
         m_shell.setSelected(node()->selected);
-        if (!node()->selected && m_colourOpen)
+        if (!node()->selected && m_colour.isOpen())
             toggleColourToolbar();
     }
     if (previous->width != node()->width || previous->height != node()->height) {
@@ -159,12 +158,12 @@ QRectF BoardTileView::colourButtonRect() const
 
 bool BoardTileView::buttonsShown() const
 {
-    return m_board && !renaming() && (m_hover || m_colourOpen);
+    return m_board && !renaming() && (m_hover || m_colour.isOpen());
 }
 
 CardToolbar* BoardTileView::colourToolbar() const
 {
-    return m_toolbar;
+    return m_colour.toolbar();
 }
 
 void BoardTileView::hideColourButton()
@@ -247,57 +246,18 @@ void BoardTileView::startRenaming()
 {
     if (renaming() || !m_board)
         return;
-    auto* field = new RenameField;
-    field->setAccessibleName(QStringLiteral("Board name"));
-    field->setFont(theme::uiFont(14, 500));
-    field->setText(m_board->name);
-    field->setFrame(false);
-    field->setStyleSheet(QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #cbcbcb;border-radius:4px;"
-                                        "padding:0 3px;color:#111111}"));
-    field->finish = [this](bool commit) { QTimer::singleShot(0, this, [this, commit] { finishRenaming(commit); }); };
-    m_edit = field;
-    m_proxy = new QGraphicsProxyWidget(this);
-    m_proxy->setWidget(field);
     const QSizeF size = cardSize();
     const double nameTop = size.height() - kPad - 18 - 20;
-    m_proxy->setGeometry(QRectF(kPad - 4, nameTop - 4, size.width() - 2 * kPad + 8, 26));
-    m_proxy->setZValue(5);
+    m_rename.start(m_board->name, QStringLiteral("Board name"), theme::uiFont(14, 500),
+                   QRectF(kPad - 4, nameTop - 4, size.width() - 2 * kPad + 8, 26));
     update();
-    focusWithRetry(m_proxy, m_edit, kFocusRetries);
-}
-
-void BoardTileView::finishRenaming(bool commit)
-{
-    if (!m_edit)
-        return;
-    const QString name = m_edit->text();
-    static_cast<RenameField*>(m_edit)->finish = nullptr;
-    m_proxy->deleteLater();
-    m_proxy = nullptr;
-    m_edit = nullptr;
-    update();
-    if (commit && m_board)
-        context().store->renameBoard(m_board->id, name);
 }
 
 // ---- Colour toolbar ------------------------------------------------------------------------------
 
-void BoardTileView::buildToolbar()
-{
-    m_toolbar = new BoardColourToolbar(QStringLiteral("Board style"), *context().store);
-    m_toolbar->setBoard(m_board);
-    context().canvas->addToolbar(this, m_toolbar);
-}
-
 void BoardTileView::toggleColourToolbar()
 {
-    if (!m_colourOpen && !node()->selected)
-        context().store->selectNodes(context().boardId, {nodeId()});
-    m_colourOpen = !m_colourOpen;
-    if (m_colourOpen && !m_toolbar)
-        buildToolbar();
-    if (m_toolbar)
-        context().canvas->setToolbarEnabled(m_toolbar, m_colourOpen);
+    m_colour.toggle();
     update();
 }
 
@@ -345,12 +305,12 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 
     if (buttonsShown()) {
         const QRectF c = colourButtonRect(), r = renameButtonRect();
-        if (m_colourOpen) {
+        if (m_colour.isOpen()) {
             p.setBrush(theme::withAlpha(theme::ink, 0.06));
             p.drawRoundedRect(c, theme::radius::small, theme::radius::small);
         }
         if (!m_colourHidden)
-            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_colourOpen ? theme::ink : theme::inkFaint);
+            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_colour.isOpen() ? theme::ink : theme::inkFaint);
         paintIcon(p, Icon::Pencil, r.adjusted(4, 4, -4, -4), theme::inkFaint);
     }
 

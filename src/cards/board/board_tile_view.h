@@ -1,16 +1,14 @@
 #pragma once
 
 #include "canvas/card_view.h"
+#include "cards/board/board_colour_toolbar.h"
+#include "cards/board/rename_field.h"
 #include "cards/shell/card_shell.h"
 
 #include <QStaticText>
 
-class QGraphicsProxyWidget;
-class QLineEdit;
-
 namespace pinora {
 
-class BoardColourToolbar;
 class CardToolbar;
 
 // A board card: a tinted tile that opens the board it names. Shows the board glyph, the name and
@@ -22,7 +20,6 @@ public:
     static constexpr double kDefaultWidth = 220;
     static constexpr double kDefaultHeight = 112;
     static constexpr double kPad = 14;
-    static constexpr int kFocusRetries = 12;
 
     BoardTileView(const CardViewContext& context, const NodePtr& node);
     ~BoardTileView() override;
@@ -45,13 +42,13 @@ public:
 
     // Renaming.
     void startRenaming();
-    bool renaming() const { return m_edit != nullptr; }
-    QLineEdit* nameField() const { return m_edit; }
+    bool renaming() const { return m_rename.active(); }
+    QLineEdit* nameField() const { return m_rename.field(); }
 
     // The hover buttons, in card coordinates.
     QRectF colourButtonRect() const;
     QRectF renameButtonRect() const;
-    bool colourToolbarOpen() const { return m_colourOpen; }
+    bool colourToolbarOpen() const { return m_colour.isOpen(); }
     void toggleColourToolbar();
     CardToolbar* colourToolbar() const;
     // Inside a column the tile offers no "Board colour" button.
@@ -72,23 +69,19 @@ protected:
 private:
     void follow(const State& state);
     void refreshTexts();
-    void finishRenaming(bool commit);
     bool buttonsShown() const;
     bool colourButtonShown() const { return buttonsShown() && !m_colourHidden; }
-    void buildToolbar();
 
     CardShell m_shell;
     BoardPtr m_board;
     size_t m_count = 0;
     bool m_dropTarget = false;
     bool m_hover = false;
-    bool m_colourOpen = false;
     bool m_colourHidden = false;
     QStaticText m_name;
     QStaticText m_countLine;
-    QGraphicsProxyWidget* m_proxy = nullptr;
-    QLineEdit* m_edit = nullptr;
-    BoardColourToolbar* m_toolbar = nullptr;
+    InPlaceRename m_rename;
+    BoardColourMenu m_colour;
     int m_pressedButton = 0; // 1 colour, 2 rename
 };
 

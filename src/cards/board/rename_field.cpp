@@ -1,5 +1,6 @@
 #include "cards/board/rename_field.h"
 
+#include <QGraphicsObject>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -46,6 +47,69 @@ void focusWithRetry(QGraphicsProxyWidget* proxy, QLineEdit* field, int triesLeft
     QTimer::singleShot(16, field, [guardProxy, guardField, triesLeft] {
         focusWithRetry(guardProxy.data(), guardField.data(), triesLeft - 1);
     });
+}
+
+InPlaceRename::InPlaceRename(QGraphicsObject& owner, Commit commit, std::function<void()> ended)
+    : m_owner(owner), m_commit(std::move(commit)), m_ended(std::move(ended))
+{
+}
+
+InPlaceRename::~InPlaceRename()
+{
+    // The proxy goes with the owner, its child item.
+    if (m_field)
+        m_field->finish = nullptr;
+}
+
+QLineEdit* InPlaceRename::field() const
+{
+    return m_field;
+}
+
+void InPlaceRename::start(const QString& text, const QString& accessibleName, const QFont& font,
+                          const QRectF& geometry, Qt::Alignment alignment)
+{
+    if (m_field)
+        return;
+    auto* field = new RenameField;
+    field->setAccessibleName(accessibleName);
+    field->setFont(font);
+    field->setAlignment(alignment);
+    field->setText(text);
+    field->setFrame(false);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #cbcbcb;border-radius:4px;"
+                       "padding:0 3px;color:#111111}"));
+    field->finish = [this](bool commit) {
+        QTimer::singleShot(0, &m_owner, [this, commit] { finish(commit); });
+    };
+    m_field = field;
+    m_proxy = new QGraphicsProxyWidget(&m_owner);
+    m_proxy->setWidget(field);
+    m_proxy->setZValue(6);
+    m_proxy->setGeometry(geometry);
+    focusWithRetry(m_proxy, m_field, kFocusRetries);
+}
+
+void InPlaceRename::setGeometry(const QRectF& geometry)
+{
+    if (m_proxy)
+        m_proxy->setGeometry(geometry);
+}
+
+void InPlaceRename::finish(bool commit)
+{
+    if (!m_field)
+        return;
+    const QString text = m_field->text();
+    m_field->finish = nullptr;
+    m_proxy->deleteLater();
+    m_proxy = nullptr;
+    m_field = nullptr;
+    if (m_ended)
+        m_ended();
+    if (commit && m_commit)
+        m_commit(text);
 }
 
 } // namespace pinora

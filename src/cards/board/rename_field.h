@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QGraphicsObject;
 class QGraphicsProxyWidget;
 
 namespace pinora {
@@ -23,5 +24,35 @@ protected:
 // Gives a field on the canvas the keyboard focus with its text selected. A field just made may
 // not take the focus before it is shown, so this tries again on each of the next frames.
 void focusWithRetry(QGraphicsProxyWidget* proxy, QLineEdit* field, int triesLeft);
+
+// Renaming on a card: a RenameField over the card, filled with the name, focused with its text
+// selected. When it ends, the field goes, ended() runs and, unless it was cancelled, commit()
+// gets the text; this happens after the key or focus event that ended it has been handled.
+class InPlaceRename {
+public:
+    static constexpr int kFocusRetries = 12;
+    using Commit = std::function<void(const QString& text)>;
+
+    InPlaceRename(QGraphicsObject& owner, Commit commit, std::function<void()> ended = {});
+    ~InPlaceRename();
+    InPlaceRename(const InPlaceRename&) = delete;
+    InPlaceRename& operator=(const InPlaceRename&) = delete;
+
+    bool active() const { return m_field != nullptr; }
+    QLineEdit* field() const;
+    // geometry: the field's box in the owner's coordinates.
+    void start(const QString& text, const QString& accessibleName, const QFont& font, const QRectF& geometry,
+               Qt::Alignment alignment = Qt::AlignLeft);
+    void setGeometry(const QRectF& geometry);
+
+private:
+    void finish(bool commit);
+
+    QGraphicsObject& m_owner;
+    Commit m_commit;
+    std::function<void()> m_ended;
+    QGraphicsProxyWidget* m_proxy = nullptr;
+    RenameField* m_field = nullptr;
+};
 
 } // namespace pinora

@@ -3,9 +3,7 @@
 #include "canvas/canvas_view.h"
 #include "canvas/card_view_registry.h"
 #include "canvas/theme.h"
-#include "cards/board/board_colour_toolbar.h"
 #include "cards/board/board_tile_view.h"
-#include "cards/board/rename_field.h"
 #include "cards/column/column_buttons.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
@@ -18,7 +16,6 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
-#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 
@@ -101,7 +98,18 @@ private:
 
 ColumnView::ColumnView(const CardViewContext& context, const NodePtr& node, const CardViewRegistry& registry)
     : CardView(context, node), m_registry(registry), m_shell(this, this),
-      m_drag(std::make_unique<ChildItemDrag>(*this))
+      m_rename(
+          *this,
+          [this](const QString& name) {
+              if (m_board)
+                  this->context().store->renameBoard(m_board->id, name);
+          },
+          [this] {
+              m_shell.setFocusInside(false);
+              updateControls();
+              update();
+          }),
+      m_colour(*this, QStringLiteral("Column style")), m_drag(std::make_unique<ChildItemDrag>(*this))
 {
     // Hover over the items still tells the header whether the pointer is on it.
     setFiltersChildEvents(true);
@@ -145,8 +153,6 @@ ColumnView::ColumnView(const CardViewContext& context, const NodePtr& node, cons
 
 ColumnView::~ColumnView()
 {
-    if (m_edit)
-        static_cast<RenameField*>(m_edit)->finish = nullptr;
     m_drag.reset();
 }
 
@@ -196,8 +202,8 @@ void ColumnView::follow(const State& state)
     m_count = count;
     m_dropTarget = drop;
     m_dropIndex = index;
-    if (m_toolbar && changed)
-        m_toolbar->setBoard(m_board);
+    if (changed)
+        m_colour.setBoard(m_board);
     syncRows(state);
     if (changed) {
         layout();
@@ -231,7 +237,7 @@ void ColumnView::nodeChanged(const NodePtr& previous)
             ensureHandles();
         if (m_handles)
             m_handles->follow();
-        if (!node()->selected && m_colourOpen)
+        if (!node()->selected && m_colour.isOpen())
             toggleColourToolbar();
     }
     if (previous->width != node()->width || previous->data != node()->data) {
@@ -418,9 +424,7 @@ void ColumnView::updateControls()
     m_renameProxy->setGeometry(
         QRectF(text.right() + kIconGap, text.center().y() - kButton / 2, kButton, kButton));
     m_addProxy->setGeometry(QRectF(kPad, m_size.height() - kPad - kAddHeight, itemWidth(), kAddHeight));
-    if (m_editProxy)
-        m_editProxy->setGeometry(
-            QRectF(header.left() + kCornerReserve, text.top(), titleGroupWidth(), kTitleRow));
+    m_rename.setGeometry(renameFieldRect());
 
     if (open)
         m_collapseButton->setLabels(QStringLiteral("Expand column"), QStringLiteral("Expand"),
@@ -429,8 +433,8 @@ void ColumnView::updateControls()
         m_collapseButton->setLabels(
             QStringLiteral("Collapse column"), QStringLiteral("Collapse"),
             [](QPainter& p, const QRectF& box, const QColor& ink) { paintIcon(p, Icon::Minus, box, ink); });
-    m_colourButton->setActive(m_colourOpen);
-    m_colourProxy->setVisible(m_board && !renaming() && (m_hover || m_colourOpen));
+    m_colourButton->setActive(m_colour.isOpen());
+    m_colourProxy->setVisible(m_board && !renaming() && (m_hover || m_colour.isOpen()));
     m_collapseProxy->setVisible(m_hover || open);
     m_renameProxy->setVisible(m_board && !renaming() && m_headerHover);
     m_addProxy->setVisible(m_board && !open && (m_hover || m_rows.empty()));
@@ -529,9 +533,10 @@ void ColumnView::clickRow(const QString& id, Qt::KeyboardModifiers modifiers)
     QPointer<CardView> view = row->view;
     if (!row->source->selected)
         context().store->selectChild(m_board->id, id);
-    // The item's own click behaviour (a board tile opens its board).
+    // The item's own click behaviour (a board tile opens its board), once the scene has finished
+    // with this release: opening a board replaces every card view, this column included.
     if (view)
-        view->clicked(modifiers);
+        QTimer::singleShot(0, view, [view, modifiers] { view->clicked(modifiers); });
 }
 
 void ColumnView::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
@@ -582,64 +587,27 @@ void ColumnView::setHeaderHover(bool hover)
 
 // ---- Renaming --------------------------------------------------------------------------------------
 
+QRectF ColumnView::renameFieldRect() const
+{
+    return QRectF(headerRect().left() + kCornerReserve, titleTextRect().top(), titleGroupWidth(), kTitleRow);
+}
+
 void ColumnView::startRenaming()
 {
     if (renaming() || !m_board)
         return;
-    auto* field = new RenameField;
-    field->setAccessibleName(QStringLiteral("Column title"));
-    field->setFont(titleFont());
-    field->setAlignment(Qt::AlignCenter);
-    field->setText(m_board->name);
-    field->setFrame(false);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #cbcbcb;border-radius:4px;"
-                       "padding:0 3px;color:#111111}"));
-    field->finish = [this](bool commit) {
-        QTimer::singleShot(0, this, [this, commit] { finishRenaming(commit); });
-    };
-    m_edit = field;
-    m_editProxy = new QGraphicsProxyWidget(this);
-    m_editProxy->setWidget(field);
-    m_editProxy->setZValue(6);
+    m_rename.start(m_board->name, QStringLiteral("Column title"), titleFont(), renameFieldRect(),
+                   Qt::AlignCenter);
+    m_shell.setFocusInside(true);
     updateControls();
     update();
-    focusWithRetry(m_editProxy, m_edit, kFocusRetries);
-}
-
-void ColumnView::finishRenaming(bool commit)
-{
-    if (!m_edit)
-        return;
-    const QString name = m_edit->text();
-    static_cast<RenameField*>(m_edit)->finish = nullptr;
-    m_editProxy->deleteLater();
-    m_editProxy = nullptr;
-    m_edit = nullptr;
-    updateControls();
-    update();
-    if (commit && m_board)
-        context().store->renameBoard(m_board->id, name);
 }
 
 // ---- Colour and width --------------------------------------------------------------------------------
 
-void ColumnView::buildToolbar()
-{
-    m_toolbar = new BoardColourToolbar(QStringLiteral("Column style"), *context().store);
-    m_toolbar->setBoard(m_board);
-    context().canvas->addToolbar(this, m_toolbar);
-}
-
 void ColumnView::toggleColourToolbar()
 {
-    if (!m_colourOpen && !node()->selected)
-        context().store->selectNodes(context().boardId, {nodeId()});
-    m_colourOpen = !m_colourOpen;
-    if (m_colourOpen && !m_toolbar)
-        buildToolbar();
-    if (m_toolbar)
-        context().canvas->setToolbarEnabled(m_toolbar, m_colourOpen);
+    m_colour.toggle();
     updateControls();
 }
 

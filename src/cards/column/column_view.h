@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas/card_view.h"
+#include "cards/board/board_colour_toolbar.h"
+#include "cards/board/rename_field.h"
 #include "cards/column/child_item_drag.h"
 #include "cards/shell/card_shell.h"
 
@@ -11,12 +13,10 @@
 #include <vector>
 
 class QGraphicsProxyWidget;
-class QLineEdit;
 
 namespace pinora {
 
 class AddNoteButton;
-class BoardColourToolbar;
 class CardViewRegistry;
 class ColumnHeaderButton;
 class ResizeHandles;
@@ -41,7 +41,6 @@ public:
     static constexpr double kAddGap = 8;
     static constexpr double kAddHeight = 28;
     static constexpr double kBoardTileHeight = 112;
-    static constexpr int kFocusRetries = 12;
 
     ColumnView(const CardViewContext& context, const NodePtr& node, const CardViewRegistry& registry);
     ~ColumnView() override;
@@ -83,17 +82,17 @@ public:
 
     // Renaming.
     void startRenaming();
-    bool renaming() const { return m_edit != nullptr; }
-    QLineEdit* nameField() const { return m_edit; }
+    bool renaming() const { return m_rename.active(); }
+    QLineEdit* nameField() const { return m_rename.field(); }
 
     // Header controls and the colour toolbar.
     ColumnHeaderButton* colourButton() const { return m_colourButton; }
     ColumnHeaderButton* collapseButton() const { return m_collapseButton; }
     ColumnHeaderButton* renameButton() const { return m_renameButton; }
     AddNoteButton* addNoteButton() const { return m_addButton; }
-    bool colourToolbarOpen() const { return m_colourOpen; }
+    bool colourToolbarOpen() const { return m_colour.isOpen(); }
     void toggleColourToolbar();
-    BoardColourToolbar* colourToolbar() const { return m_toolbar; }
+    BoardColourToolbar* colourToolbar() const { return m_colour.toolbar(); }
     ResizeHandles* handles() const { return m_handles; }
     ChildItemDrag& childDrag() { return *m_drag; }
 
@@ -119,10 +118,9 @@ private:
     void layout();
     void updateControls();
     void setHeaderHover(bool hover);
-    void finishRenaming(bool commit);
-    void buildToolbar();
     void ensureHandles();
     QRectF titleTextRect() const;
+    QRectF renameFieldRect() const;
     double titleGroupWidth() const;
     void clickRow(const QString& id, Qt::KeyboardModifiers modifiers);
 
@@ -138,7 +136,6 @@ private:
     bool m_dropTarget = false;
     bool m_hover = false;
     bool m_headerHover = false;
-    bool m_colourOpen = false;
     QString m_elidedName;
 
     ColumnHeaderButton* m_colourButton = nullptr;
@@ -149,9 +146,8 @@ private:
     QGraphicsProxyWidget* m_collapseProxy = nullptr;
     QGraphicsProxyWidget* m_renameProxy = nullptr;
     QGraphicsProxyWidget* m_addProxy = nullptr;
-    QGraphicsProxyWidget* m_editProxy = nullptr;
-    QLineEdit* m_edit = nullptr;
-    BoardColourToolbar* m_toolbar = nullptr;
+    InPlaceRename m_rename;
+    BoardColourMenu m_colour;
     ResizeHandles* m_handles = nullptr;
     SelectionRing* m_ring = nullptr;
     std::unique_ptr<ChildItemDrag> m_drag;
