@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QWheelEvent>
 
 using namespace pinora;
@@ -316,4 +318,26 @@ TEST(DrawingSurface, StartingTakesTheKeyboardFromAFieldAndKeepsEveryPointerSampl
     EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
     f.mode.cancel();
     EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), compressed);
+}
+
+TEST(DrawingSurface, TheCustomColourWellSetsThePenAsItChangesAndItsDialogKeepsItsKeys)
+{
+    DrawingFixture f;
+    f.mode.start();
+    f.stroke({{100, 100}, {150, 150}});
+    f.bar().colourPopover()->open();
+    QTest::mouseClick(f.bar().colourWell(), Qt::LeftButton);
+    QPointer<QColorDialog> dialog;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible())
+            dialog = d;
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->window()->parentWidget(), f.window.get());
+    dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(f.mode.color(), "#123456");
+    // Escape and Enter in the dialog are the dialog's, not the sketch's.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(f.mode.active());
+    EXPECT_EQ(f.mode.strokes().size(), 1u);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
 }

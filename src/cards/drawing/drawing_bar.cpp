@@ -250,10 +250,14 @@ bool DrawingBar::popoverOpen() const
 
 bool DrawingBar::owns(const QWidget* widget) const
 {
-    // Popover menus are windows of their own, so the parent chain is walked across windows.
-    for (const QWidget* w = widget; w; w = w->parentWidget())
+    // Popover menus are windows of their own, so the parent chain is walked across popups (but
+    // not across dialogs, which keep their keys).
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w == this)
             return true;
+        if (w->isWindow() && w->windowType() != Qt::Popup)
+            return false;
+    }
     return false;
 }
 

@@ -95,7 +95,11 @@ void ColourWell::setColour(const QColor& colour)
 
 void ColourWell::openDialog()
 {
-    auto* dialog = new QColorDialog(m_colour, window());
+    // The dialog belongs to the main window, not to a popover menu that closes as it opens.
+    QWidget* owner = window();
+    while (owner->windowType() == Qt::Popup && owner->parentWidget())
+        owner = owner->parentWidget()->window();
+    auto* dialog = new QColorDialog(m_colour, owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(accessibleName());
     if (m_report == Report::Live)
