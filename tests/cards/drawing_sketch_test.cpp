@@ -70,6 +70,21 @@ TEST(StrokeGeometry, PathFollowsTheNumberOfPoints)
     EXPECT_EQ(path.currentPosition(), QPointF(30, 10));
 }
 
+TEST(StrokeGeometry, PiecesOfAPathJoinWhereTheWholePathRuns)
+{
+    std::vector<double> points;
+    for (int i = 0; i < 100; ++i)
+        points.insert(points.end(), {i * 3.0, (i % 7) * 2.0});
+    const QPainterPath whole = strokePath(points);
+    const QPainterPath head = strokePathPart(points, 1, 40, false);
+    const QPainterPath tail = strokePathPart(points, 40, 99, true);
+    EXPECT_EQ(QPointF(head.elementAt(0)), QPointF(0, 0));
+    EXPECT_EQ(head.currentPosition(), QPointF(tail.elementAt(0)));
+    EXPECT_EQ(tail.currentPosition(), whole.currentPosition());
+    EXPECT_EQ(head.elementCount() + tail.elementCount(), whole.elementCount() + 1); // one more move
+    EXPECT_EQ(head.boundingRect().united(tail.boundingRect()), whole.boundingRect());
+}
+
 TEST(StrokeGeometry, DistanceToAStrokeIsToItsNearestSegmentOrItsOnlyPoint)
 {
     EXPECT_DOUBLE_EQ(distanceToStroke({10, 10}, {13, 14}), 5);

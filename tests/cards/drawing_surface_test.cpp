@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QImage>
 #include <QWheelEvent>
 
 using namespace pinora;
@@ -340,4 +341,25 @@ TEST(DrawingSurface, TheCustomColourWellSetsThePenAsItChangesAndItsDialogKeepsIt
     EXPECT_TRUE(f.mode.active());
     EXPECT_EQ(f.mode.strokes().size(), 1u);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
+}
+
+TEST(DrawingSurface, ALongStrokeShowsWholeWhileItIsDrawnAndAfter)
+{
+    DrawingFixture f;
+    f.mode.start();
+    QTest::mousePress(f.view(), Qt::LeftButton, {}, QPoint(100, 300));
+    for (int x = 102; x <= 400; x += 2)
+        f.move(QPointF(x, 300 + (x / 2) % 2));
+    auto ink = [&](QPoint at) {
+        const QImage image = f.view()->grab().toImage();
+        const QColor c = image.pixelColor(at * image.devicePixelRatio());
+        return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+    };
+    ASSERT_GT(f.mode.current()->points.size() / 2, 2 * DrawingLayer::kPieceCurves);
+    for (int x : {101, 150, 250, 350, 399})
+        EXPECT_TRUE(ink({x, 300})) << x;
+    EXPECT_FALSE(ink({250, 320}));
+    QTest::mouseRelease(f.view(), Qt::LeftButton, {}, QPoint(400, 300));
+    for (int x : {101, 250, 399})
+        EXPECT_TRUE(ink({x, 300})) << x;
 }

@@ -72,17 +72,42 @@ QRectF DrawingLayer::tailRect(const Stroke& stroke)
     return widened(box.value_or(QRectF()), stroke.width);
 }
 
+void DrawingLayer::settlePieces(const Stroke& stroke)
+{
+    // A curve through point i ends halfway to point i + 1, so once that point is recorded the
+    // curve never changes: whole runs of such curves are kept as finished pieces.
+    const size_t n = stroke.points.size() / 2;
+    while (n >= 3 && 1 + (m_pieces.size() + 1) * kPieceCurves <= n - 1) {
+        const size_t first = 1 + m_pieces.size() * kPieceCurves;
+        QPainterPath path = strokePathPart(stroke.points, first, first + kPieceCurves, false);
+        const QRectF bounds = widened(path.boundingRect(), stroke.width);
+        m_pieces.push_back({std::move(path), bounds});
+    }
+}
+
+QPainterPath DrawingLayer::currentTail(const Stroke& stroke) const
+{
+    const size_t n = stroke.points.size() / 2;
+    if (n < 3)
+        return strokePath(stroke.points);
+    return strokePathPart(stroke.points, 1 + m_pieces.size() * kPieceCurves, n - 1, true);
+}
+
 void DrawingLayer::currentChanged()
 {
     const auto& current = m_mode.current();
     if (current) {
-        if (current->points.size() < m_drawnPoints)
+        if (current->points.size() < m_drawnPoints) {
+            m_pieces.clear();
             update();
-        else
+        } else {
             update(tailRect(*current));
+        }
         m_drawnPoints = current->points.size();
+        settlePieces(*current);
     } else {
         m_drawnPoints = 0;
+        m_pieces.clear();
     }
     // Strokes that became marked (or unmarked) repaint at their new opacity.
     const std::vector<int>& marks = m_mode.erasing();
@@ -122,7 +147,10 @@ void DrawingLayer::paint(QPainter* p, const QStyleOptionGraphicsItem* option, QW
     if (const auto& current = m_mode.current()) {
         p->setOpacity(1);
         p->setPen(strokePen(*current));
-        p->drawPath(strokePath(current->points));
+        for (const Piece& piece : m_pieces)
+            if (piece.bounds.intersects(exposed))
+                p->drawPath(piece.path);
+        p->drawPath(currentTail(*current));
     }
     p->restore();
 }

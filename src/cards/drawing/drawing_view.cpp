@@ -59,13 +59,20 @@ void DrawingView::rebuildPaths()
     m_paths.clear();
     for (const Stroke& s : drawingOf(*node()).strokes)
         m_paths.push_back(strokePath(s.points));
-    m_shape.reset();
-    prepareGeometryChange();
+    measureReach();
 }
 
 qreal DrawingView::paintMargin() const
 {
+    return m_reach;
+}
+
+void DrawingView::measureReach()
+{
     // The ring sits 4 units outside the box; strokes may reach past it on imported drawings.
+    // Measured once per change: the canvas asks for the bounds all the time.
+    m_shape.reset();
+    prepareGeometryChange();
     const QSizeF size = cardSize(), natural = naturalSize();
     const double sx = size.width() / natural.width(), sy = size.height() / natural.height();
     double reach = 14;
@@ -76,7 +83,7 @@ qreal DrawingView::paintMargin() const
         reach = std::max({reach, -b.left() * sx + half, -b.top() * sy + half, b.right() * sx - size.width() + half,
                           b.bottom() * sy - size.height() + half});
     }
-    return reach;
+    m_reach = reach;
 }
 
 QPainterPath DrawingView::shape() const
@@ -137,8 +144,7 @@ void DrawingView::nodeChanged(const NodePtr& previous)
         rebuildPaths();
         refreshToolbar();
     } else if (previous->width != node()->width || previous->height != node()->height) {
-        m_shape.reset();
-        prepareGeometryChange();
+        measureReach();
     }
     if (previous->selected != node()->selected)
         followSelection();

@@ -54,6 +54,7 @@ protected:
 private:
     QSizeF naturalSize() const;
     void rebuildPaths();
+    void measureReach();
     void followSelection();
     void followEditing();
     void buildToolbar();
@@ -63,6 +64,7 @@ private:
     DrawingMode& m_mode;
     std::vector<QPainterPath> m_paths; // natural coordinates
     mutable std::optional<QPainterPath> m_shape;
+    double m_reach = 14; // how far painting goes outside the box
     bool m_hidden = false;
     ResizeHandles* m_handles = nullptr;
     CardToolbar* m_toolbar = nullptr;

@@ -38,17 +38,28 @@ QPainterPath strokePath(const std::vector<double>& points)
     if (n == 0)
         return path;
     auto at = [&](size_t i) { return QPointF(points[2 * i], points[2 * i + 1]); };
+    if (n >= 3)
+        return strokePathPart(points, 1, n - 1, true);
     path.moveTo(at(0));
-    if (n == 1) {
-        // A path ignores a segment back to where it stands; a tiny one keeps the round cap.
-        path.lineTo(at(0) + QPointF(1e-3, 0));
+    // A path ignores a segment back to where it stands; a tiny one keeps the round cap.
+    path.lineTo(n == 1 ? at(0) + QPointF(1e-3, 0) : at(1));
+    return path;
+}
+
+QPainterPath strokePathPart(const std::vector<double>& points, size_t first, size_t last, bool withEnd)
+{
+    QPainterPath path;
+    const size_t n = points.size() / 2;
+    if (n < 3 || first < 1 || last > n - 1 || first > last)
         return path;
-    }
-    for (size_t i = 1; i + 1 < n; ++i) {
+    auto at = [&](size_t i) { return QPointF(points[2 * i], points[2 * i + 1]); };
+    path.moveTo(first == 1 ? at(0) : (at(first - 1) + at(first)) / 2);
+    for (size_t i = first; i < last; ++i) {
         const QPointF c = at(i);
         path.quadTo(c, (c + at(i + 1)) / 2);
     }
-    path.lineTo(at(n - 1));
+    if (withEnd)
+        path.lineTo(at(n - 1));
     return path;
 }
 

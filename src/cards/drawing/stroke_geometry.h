@@ -27,6 +27,10 @@ double roundTenth(double value);
 // segment (a dot with a round cap), two a straight segment, more a chain of quadratic curves
 // through the midpoints, ending straight on the last point.
 QPainterPath strokePath(const std::vector<double>& points);
+// A run of that path, for drawing a long stroke in pieces: the curves through points first to
+// last - 1 (each ending halfway to the next point), starting where the curve before them ends,
+// and with withEnd the closing straight segment. Needs at least three points.
+QPainterPath strokePathPart(const std::vector<double>& points, size_t first, size_t last, bool withEnd);
 // A pen for drawing a stroke: its colour and width, round caps and joins.
 QPen strokePen(const Stroke& stroke, double widthScale = 1);
 
