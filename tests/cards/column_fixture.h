@@ -6,6 +6,7 @@
 #include "canvas/selection/canvas_interaction.h"
 #include "cards/column/column_rows.h"
 #include "cards/column/column_view.h"
+#include "document/node_factory.h"
 
 #include <QMouseEvent>
 
@@ -50,6 +51,23 @@ struct ColumnFixture : CardsFixture {
                 return n->measured && n->measured->height == column(columnId)->cardSize().height();
             },
             1000);
+    }
+    // A column card whose board record does not exist.
+    QString addMissingColumn(Point p)
+    {
+        NewNode request;
+        request.type = NodeType::column;
+        request.id = QStringLiteral("orphan-column");
+        request.position = p;
+        request.width = ColumnView::kDefaultWidth;
+        request.timestamp = nowTimestamp();
+        request.boardId = QStringLiteral("no-such-board");
+        NodeChange add;
+        add.kind = NodeChange::Kind::add;
+        add.id = request.id;
+        add.item = *createNode(request);
+        store.applyNodeChanges(home, {add});
+        return request.id;
     }
     QString boardOf(const QString& columnId) const { return node(columnId)->dataAs<ColumnData>()->boardId; }
     ColumnView* column(const QString& id) const { return dynamic_cast<ColumnView*>(canvas->cardView(id)); }

@@ -67,6 +67,28 @@ TEST(ColumnView, CountsItemsAndLaysThemOutAtTheColumnWidth)
     EXPECT_EQ(ColumnView::countLabel(12), QStringLiteral("12 cards"));
 }
 
+// A column whose board record is gone names itself "Missing column" and offers no renaming,
+// colour or new notes.
+TEST(ColumnView, MissingBoard)
+{
+    ColumnFixture f;
+    const QString col = f.addMissingColumn({100, 100});
+    ColumnView* view = f.column(col);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->boardExists());
+    EXPECT_EQ(view->nameText(), QStringLiteral("Missing column"));
+    const QPoint header = f.cardPoint(col, {150, 30});
+    QMouseEvent hover(QEvent::MouseMove, QPointF(header), f.surface()->mapToGlobal(QPointF(header)),
+                      Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(f.surface(), &hover);
+    EXPECT_TRUE(view->collapseButton()->isVisible());
+    EXPECT_FALSE(view->colourButton()->isVisible());
+    EXPECT_FALSE(view->renameButton()->isVisible());
+    EXPECT_FALSE(view->addNoteButton()->isVisible());
+    QTest::mouseDClick(f.surface(), Qt::LeftButton, {}, header);
+    EXPECT_FALSE(view->renaming());
+}
+
 // The width handles: never narrower than 220, items always 24 px narrower, one undo step.
 TEST(ColumnView, WidthHandlesKeepTheMinimum)
 {

@@ -170,7 +170,7 @@ bool ColumnView::collapsed() const
 
 double ColumnView::itemWidth() const
 {
-    return node()->width.value_or(kDefaultWidth) - 2 * kPad;
+    return std::max(0.0, node()->width.value_or(kDefaultWidth) - 2 * kPad);
 }
 
 QString ColumnView::countLabel(size_t count)
