@@ -113,7 +113,10 @@ void BM_PenMoveOverABusySketch(benchmark::State& state)
     }
     state.counters["points"] = double(b.mode.current() ? b.mode.current()->points.size() / 2 : 0);
 }
-BENCHMARK(BM_PenMoveOverABusySketch)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PenMoveOverABusySketch)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_FrameOf300DrawingCards(benchmark::State& state)
 {
@@ -123,7 +126,10 @@ void BM_FrameOf300DrawingCards(benchmark::State& state)
         b.render();
     state.counters["cards"] = b.view->cardViewCount();
 }
-BENCHMARK(BM_FrameOf300DrawingCards)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOf300DrawingCards)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_SaveASketchOf200Strokes(benchmark::State& state)
 {
@@ -137,7 +143,10 @@ void BM_SaveASketchOf200Strokes(benchmark::State& state)
         b.mode.save(); // one card, one undo step
     }
 }
-BENCHMARK(BM_SaveASketchOf200Strokes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveASketchOf200Strokes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

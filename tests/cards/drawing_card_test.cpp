@@ -18,7 +18,8 @@ const QColor kCoral(0xf2, 0x8b, 0x82);
 
 bool near(QColor a, QColor b)
 {
-    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
 }
 
 // A drawing twice its natural size: a horizontal coral stroke 6 wide across the middle of a
@@ -92,7 +93,8 @@ TEST(DrawingCard, ADoubleClickOrAnEditRequestOpensTheCardInDrawingMode)
     // As the system reports a double click: press, release, double click, release.
     const QPoint on = f.at({200, 150});
     QTest::mouseClick(f.view(), Qt::LeftButton, {}, on);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, on, f.view()->mapToGlobal(on), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent twice(QEvent::MouseButtonDblClick, on, f.view()->mapToGlobal(on), Qt::LeftButton,
+                      Qt::LeftButton, {});
     QApplication::sendEvent(f.view(), &twice);
     QTest::mouseRelease(f.view(), Qt::LeftButton, {}, on);
     ASSERT_TRUE(f.mode.active());

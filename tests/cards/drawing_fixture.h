@@ -81,9 +81,11 @@ struct DrawingFixture {
         return addDrawingCard(store, home, p, width, height, data);
     }
 
-    void move(QPointF viewPoint, Qt::MouseButtons buttons = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) const
+    void move(QPointF viewPoint, Qt::MouseButtons buttons = Qt::LeftButton,
+              Qt::KeyboardModifiers mods = {}) const
     {
-        QMouseEvent e(QEvent::MouseMove, viewPoint, view()->mapToGlobal(viewPoint), Qt::NoButton, buttons, mods);
+        QMouseEvent e(QEvent::MouseMove, viewPoint, view()->mapToGlobal(viewPoint), Qt::NoButton, buttons,
+                      mods);
         QApplication::sendEvent(view(), &e);
     }
     // A pointer gesture on the canvas surface through the given view points.
@@ -101,7 +103,8 @@ struct DrawingFixture {
     }
 };
 
-inline Stroke makeStroke(std::vector<double> points, double width = 4, QString colour = QStringLiteral("#2b2a27"))
+inline Stroke makeStroke(std::vector<double> points, double width = 4,
+                         QString colour = QStringLiteral("#2b2a27"))
 {
     return Stroke{std::move(colour), width, std::move(points)};
 }

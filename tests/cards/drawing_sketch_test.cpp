@@ -1,7 +1,7 @@
 #include "cards/drawing/drawing_mode.h"
 #include "cards/drawing/stroke_geometry.h"
-#include "document/board_store.h"
 #include "document/board_actions.h"
+#include "document/board_store.h"
 #include "document/selectors.h"
 #include "drawing_fixture.h"
 
@@ -59,8 +59,8 @@ TEST(StrokeGeometry, PathFollowsTheNumberOfPoints)
         {{0, 0, 10, 0}, {E::MoveToElement, E::LineToElement}},
         // Quadratic curves through the midpoints (each stored as a cubic), then straight on.
         {{0, 0, 10, 0, 20, 10, 30, 10},
-         {E::MoveToElement, E::CurveToElement, E::CurveToDataElement, E::CurveToDataElement, E::CurveToElement,
-          E::CurveToDataElement, E::CurveToDataElement, E::LineToElement}},
+         {E::MoveToElement, E::CurveToElement, E::CurveToDataElement, E::CurveToDataElement,
+          E::CurveToElement, E::CurveToDataElement, E::CurveToDataElement, E::LineToElement}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(elementTypes(strokePath(c.points)), c.elements) << c.points.size() / 2 << " points";

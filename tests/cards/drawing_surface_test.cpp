@@ -11,9 +11,9 @@
 
 #include <QColorDialog>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QPointer>
-#include <QImage>
 #include <QWheelEvent>
 
 using namespace pinora;
@@ -179,8 +179,8 @@ TEST(DrawingSurface, PressesOnTheBarDrawNothingAndPanningAndZoomingStillWork)
     EXPECT_TRUE(f.mode.strokes().empty());
     EXPECT_TRUE(crosshair(f.view())); // back to the pen's pointer after the pan
     // Scrolling pans; Ctrl with the wheel zooms.
-    QWheelEvent wheel(QPointF(500, 350), f.view()->mapToGlobal(QPointF(500, 350)), QPoint(0, 40), QPoint(0, 0),
-                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(500, 350), f.view()->mapToGlobal(QPointF(500, 350)), QPoint(0, 40),
+                      QPoint(0, 0), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.view(), &wheel);
     EXPECT_GT(f.canvas->liveViewport().zoom, 1);
     EXPECT_TRUE(f.mode.active());

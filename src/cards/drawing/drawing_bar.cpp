@@ -119,11 +119,12 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
     row->setSpacing(kGap);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_pen = new DrawingBarButton(QStringLiteral("Pen"),
-                                 [](QPainter& p, const QRectF& box, const QColor& colour) {
-                                     paintToolIcon(p, NodeType::drawing, box, colour);
-                                 },
-                                 this);
+    m_pen = new DrawingBarButton(
+        QStringLiteral("Pen"),
+        [](QPainter& p, const QRectF& box, const QColor& colour) {
+            paintToolIcon(p, NodeType::drawing, box, colour);
+        },
+        this);
     m_eraser = new DrawingBarButton(QStringLiteral("Eraser"), lineIconPainter(Icon::Eraser), this);
     m_pen->setCheckable(true);
     m_eraser->setCheckable(true);
@@ -152,8 +153,8 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
     QPalette pal = customLabel->palette();
     pal.setColor(QPalette::WindowText, theme::inkMuted);
     customLabel->setPalette(pal);
-    m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Colour, ColourWell::Report::Live,
-                            colourMenu);
+    m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Colour,
+                            ColourWell::Report::Live, colourMenu);
     customRow->addWidget(customLabel, 1);
     customRow->addWidget(m_well);
     colourColumn->addLayout(customRow);
@@ -172,7 +173,8 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
         const auto widths = penWidths();
         const auto it = std::find(widths.begin(), widths.end(), m_mode.width());
         const double place = it == widths.end() ? 0 : double(it - widths.begin());
-        const QRectF face(box.center().x() - kIconSize / 2.0, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
+        const QRectF face(box.center().x() - kIconSize / 2.0, box.center().y() - kIconSize / 2.0, kIconSize,
+                          kIconSize);
         paintWavyStroke(p, face, std::min(4.0, 1 + place), theme::inkMuted);
     });
     m_widths = new WidthMenu(penWidths());

@@ -9,7 +9,8 @@
 
 namespace pinora {
 
-DrawingInput::DrawingInput(DrawingMode& mode, CanvasView& canvas) : QObject(&canvas), m_mode(mode), m_canvas(canvas)
+DrawingInput::DrawingInput(DrawingMode& mode, CanvasView& canvas)
+    : QObject(&canvas), m_mode(mode), m_canvas(canvas)
 {
     // Installed last, these filters see the surface's events before the canvas's own handlers.
     canvas.viewport()->installEventFilter(this);

@@ -255,7 +255,8 @@ void DrawingMode::save()
     options.data = std::move(data);
     // addNode centres the card on the point with its top 16 units above it: the card lands at
     // exactly (x0, y0).
-    m_store.addNode(m_store.state().currentBoardId, NodeType::drawing, {box.x + box.width / 2, box.y + 16}, options);
+    m_store.addNode(m_store.state().currentBoardId, NodeType::drawing, {box.x + box.width / 2, box.y + 16},
+                    options);
 }
 
 } // namespace pinora

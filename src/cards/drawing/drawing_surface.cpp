@@ -80,7 +80,8 @@ bool DrawingSurface::handleKey(QKeyEvent* e, bool act)
 bool DrawingSurface::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !m_mode.active() || !inWindow(watched))
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !m_mode.active() ||
+        !inWindow(watched))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::ShortcutOverride) {

@@ -51,7 +51,8 @@ QSizeF DrawingView::naturalSize() const
 {
     const DrawingData& d = drawingOf(*node());
     const QSizeF size = cardSize();
-    return {d.naturalWidth > 0 ? d.naturalWidth : size.width(), d.naturalHeight > 0 ? d.naturalHeight : size.height()};
+    return {d.naturalWidth > 0 ? d.naturalWidth : size.width(),
+            d.naturalHeight > 0 ? d.naturalHeight : size.height()};
 }
 
 void DrawingView::rebuildPaths()
@@ -80,8 +81,8 @@ void DrawingView::measureReach()
     for (size_t i = 0; i < strokes.size() && i < m_paths.size(); ++i) {
         const QRectF b = m_paths[i].boundingRect();
         const double half = strokes[i].width * std::max(sx, sy) / 2 + 2;
-        reach = std::max({reach, -b.left() * sx + half, -b.top() * sy + half, b.right() * sx - size.width() + half,
-                          b.bottom() * sy - size.height() + half});
+        reach = std::max({reach, -b.left() * sx + half, -b.top() * sy + half,
+                          b.right() * sx - size.width() + half, b.bottom() * sy - size.height() + half});
     }
     m_reach = reach;
 }
@@ -91,7 +92,8 @@ QPainterPath DrawingView::shape() const
     if (!m_shape) {
         // One band per stroke, kept as separate pieces; the winding rule fills each of them.
         const QSizeF size = cardSize(), natural = naturalSize();
-        const QTransform scale = QTransform::fromScale(size.width() / natural.width(), size.height() / natural.height());
+        const QTransform scale =
+            QTransform::fromScale(size.width() / natural.width(), size.height() / natural.height());
         const auto& strokes = drawingOf(*node()).strokes;
         QPainterPath bands;
         bands.setFillRule(Qt::WindingFill);
@@ -198,7 +200,8 @@ void DrawingView::followSelection()
 void DrawingView::followEditing()
 {
     const auto& editing = m_mode.editing();
-    const bool hidden = m_mode.active() && editing && editing->boardId == context().boardId && editing->nodeId == nodeId();
+    const bool hidden =
+        m_mode.active() && editing && editing->boardId == context().boardId && editing->nodeId == nodeId();
     if (hidden == m_hidden)
         return;
     m_hidden = hidden;
@@ -217,8 +220,8 @@ void DrawingView::buildToolbar()
         connect(swatch, &QToolButton::clicked, this, [this, value = swatch->value()] { recolour(value); });
     }
     m_toolbar->addSeparator();
-    m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Rainbow, ColourWell::Report::Committed,
-                            m_toolbar);
+    m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Rainbow,
+                            ColourWell::Report::Committed, m_toolbar);
     m_toolbar->add(m_well);
     connect(m_well, &ColourWell::chosen, this, &DrawingView::recolour);
     refreshToolbar();
