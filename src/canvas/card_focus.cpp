@@ -135,6 +135,12 @@ void CardFocusChain::focusChanged(QGraphicsItem* now, Qt::FocusReason)
 {
     if (m_quiet)
         return;
+    // While drawing no card holds the focus, not even one shown inside another (a column's
+    // item) that took it from a press; a field being edited is not a card and keeps it.
+    if (m_canvas.drawingMode() && now && now == innermostCard(now)) {
+        m_canvas.scene()->setFocusItem(nullptr);
+        return;
+    }
     // A click or the scene moved the focus: the card's own clients hear of it.
     if (CardView* card = innermostCard(now); card && m_canvas.hasFocus())
         accessibility::cardFocused(card);

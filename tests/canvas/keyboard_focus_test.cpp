@@ -263,6 +263,14 @@ TEST(KeyboardFocus, WhileDrawingNoCardTakesTheFocus)
     f.key(Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), f.before);
 
+    // Nor does a card shown inside another, which the canvas does not make itself.
+    auto innerNode = std::make_shared<Node>(*test::nodeIn(f.store.state(), f.home, a));
+    innerNode->id = QStringLiteral("inner");
+    auto* inner = new BoxCard(f.canvas->cardView(a)->context(), innerNode);
+    inner->setParentItem(f.canvas->cardView(a));
+    inner->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(f.canvas->scene()->focusItem(), nullptr);
+
     // Cards added while drawing take no focus either; after drawing, Tab reaches every card.
     const QString late = f.addCard({450, 50});
     f.key(Qt::Key_Tab);
