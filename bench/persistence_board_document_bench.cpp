@@ -1,5 +1,6 @@
 // Loading and saving board.json (10,000 cards over 500 boards), side by side with node's
 // JSON.parse and JSON.stringify on the same file.
+#include "document/board_reader.h"
 #include "document/document_check.h"
 #include "document/document_json.h"
 #include "persistence/board_document.h"
@@ -106,7 +107,24 @@ void loadBoardJson(benchmark::State& state)
 }
 BENCHMARK(loadBoardJson)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
 
-// The DOM parse alone (in place, full precision): the floor under loadBoardJson.
+// Reading the records straight from the text, as loadBoardJson does for a clean current
+// document, without reading the file or repairing the tree.
+void readDirectOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QByteArray text = f.readAll();
+    for (auto _ : state) {
+        auto read = readBoardDocumentDirect(text, f.initial);
+        benchmark::DoNotOptimize(read->state.boards.size());
+        state.PauseTiming();
+        read.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(readDirectOnly)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
+
+// The DOM parse alone (in place, full precision): the floor under the general path, which
+// reads older and damaged documents.
 void parseBoardJsonOnly(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -121,7 +139,7 @@ void parseBoardJsonOnly(benchmark::State& state)
 }
 BENCHMARK(parseBoardJsonOnly)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly();
 
-// Building the records from a parsed document, and the tree repair pass, apart.
+// Building the records from a parsed document on the general path, and the tree repair pass, apart.
 void buildStateOnly(benchmark::State& state)
 {
     Fixture& f = fixture();

@@ -1,5 +1,6 @@
 #include "document/document_json.h"
 
+#include "document/board_reader_common.h"
 #include "document/node_types.h"
 #include "document/palette.h"
 
@@ -7,6 +8,10 @@
 #include "support/numbers.h"
 
 #include <QHash>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -32,32 +37,38 @@ public:
     Out(const Out&) = delete;
     Out& operator=(const Out&) = delete;
 
-    void beginObject() { separate(), put('{'); }
-    void endObject() { put('}'); }
-    void beginArray() { separate(), put('['); }
-    void endArray() { put(']'); }
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
 
-    void key(std::string_view name)
+    // Names are literals: their length is known here and they are copied in a few moves.
+    template <size_t N> void key(const char (&name)[N])
     {
+        ensure(N + 3);
         separate();
-        ensure(name.size() + 3);
         *m_p++ = '"';
-        std::memcpy(m_p, name.data(), name.size());
-        m_p += name.size();
+        std::memcpy(m_p, name, N - 1);
+        m_p += N - 1;
         *m_p++ = '"';
         *m_p++ = ':';
+        m_comma = false;
     }
     void keyText(const QString& name)
     {
+        ensure(1);
         separate();
         appendString(name);
         put(':');
+        m_comma = false;
     }
 
     void string(const QString& text)
     {
+        ensure(1);
         separate();
         appendString(text);
+        m_comma = true;
     }
     void nullable(const std::optional<QString>& text)
     {
@@ -66,12 +77,13 @@ public:
         else
             null();
     }
-    void null() { separate(), append("null"); }
-    void boolean(bool b) { separate(), append(b ? std::string_view("true") : std::string_view("false")); }
+    void null() { value("null"); }
+    void boolean(bool b) { value(b ? std::string_view("true") : std::string_view("false")); }
     void number(double v)
     {
+        ensure(41);
         separate();
-        ensure(40);
+        m_comma = true;
         constexpr double kExact = 9007199254740992.0; // 2^53: every integer below is exact
         if (!std::isfinite(v)) {
             append("null");
@@ -82,7 +94,10 @@ public:
         // not whole, "k/10" written with one decimal is its shortest form.
         if (v > -kExact && v < kExact) {
             if (v == double(int64_t(v))) {
-                m_p = std::to_chars(m_p, m_p + 40, int64_t(v)).ptr;
+                const int64_t k = int64_t(v);
+                if (k < 0)
+                    *m_p++ = '-';
+                appendWhole(k < 0 ? uint64_t(-k) : uint64_t(k));
                 return;
             }
             const double tenths = v * 10;
@@ -92,7 +107,7 @@ public:
                 if (k < 0)
                     *m_p++ = '-';
                 const uint64_t magnitude = k < 0 ? uint64_t(-k) : uint64_t(k);
-                m_p = std::to_chars(m_p, m_p + 40, magnitude / 10).ptr;
+                appendWhole(magnitude / 10);
                 *m_p++ = '.';
                 *m_p++ = char('0' + magnitude % 10);
                 return;
@@ -100,24 +115,29 @@ public:
         }
         m_p = std::to_chars(m_p, m_p + 40, v).ptr;
     }
-    void raw(const std::string& json) { separate(), append(json); }
+    void raw(const std::string& json) { value(json); }
     void foreign(const ForeignMembers* members)
     {
         if (!members)
             return;
         for (const auto& [name, json] : members->members) {
+            ensure(1);
             separate();
             appendEscaped(name);
             put(':');
             append(json);
+            m_comma = true;
         }
     }
 
     // Field helpers: key then value.
-    void string(std::string_view name, const QString& text) { key(name), string(text); }
-    void nullable(std::string_view name, const std::optional<QString>& text) { key(name), nullable(text); }
-    void number(std::string_view name, double v) { key(name), number(v); }
-    void boolean(std::string_view name, bool b) { key(name), boolean(b); }
+    template <size_t N> void string(const char (&name)[N], const QString& text) { key(name), string(text); }
+    template <size_t N> void nullable(const char (&name)[N], const std::optional<QString>& text)
+    {
+        key(name), nullable(text);
+    }
+    template <size_t N> void number(const char (&name)[N], double v) { key(name), number(v); }
+    template <size_t N> void boolean(const char (&name)[N], bool b) { key(name), boolean(b); }
 
     // The text written so far; the writer is done with it.
     QByteArray take()
@@ -153,14 +173,58 @@ private:
         m_p += text.size();
     }
 
-    // A comma before every member and element but the first of its object or array.
+    // Positions, sizes and stroke points have a few digits: those are written from a table of
+    // digit pairs, the rest by to_chars. Room must be there.
+    void appendWhole(uint64_t x)
+    {
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        if (x < 10) {
+            *m_p++ = char('0' + x);
+        } else if (x < 100) {
+            std::memcpy(m_p, pairs + 2 * x, 2);
+            m_p += 2;
+        } else if (x < 1000) {
+            *m_p++ = char('0' + x / 100);
+            std::memcpy(m_p, pairs + 2 * (x % 100), 2);
+            m_p += 2;
+        } else if (x < 10000) {
+            std::memcpy(m_p, pairs + 2 * (x / 100), 2);
+            std::memcpy(m_p + 2, pairs + 2 * (x % 100), 2);
+            m_p += 4;
+        } else {
+            m_p = std::to_chars(m_p, m_p + 24, x).ptr;
+        }
+    }
+
+    // A comma before every member and element but the first of its object or array; room for
+    // it must be there.
     void separate()
     {
-        if (m_p != m_bytes.constData()) {
-            const char last = m_p[-1];
-            if (last != '{' && last != '[' && last != ':')
-                put(',');
-        }
+        if (m_comma)
+            *m_p++ = ',';
+    }
+    void open(char bracket)
+    {
+        ensure(2);
+        separate();
+        *m_p++ = bracket;
+        m_comma = false;
+    }
+    void close(char bracket)
+    {
+        put(bracket);
+        m_comma = true;
+    }
+    void value(std::string_view text)
+    {
+        ensure(text.size() + 1);
+        separate();
+        std::memcpy(m_p, text.data(), text.size());
+        m_p += text.size();
+        m_comma = true;
     }
 
     // Room must be there: at most 6 bytes.
@@ -199,6 +263,19 @@ private:
         }
     }
 
+#if defined(__SSE2__)
+    // Eight UTF-16 units that are all ASCII from the space on, without a quote or a backslash.
+    static bool plainBlock(__m128i v)
+    {
+        const __m128i ascii =
+            _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128());
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpeq_epi16(v, _mm_set1_epi16('"'))),
+            _mm_cmpeq_epi16(v, _mm_set1_epi16('\\')));
+        return _mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xffff;
+    }
+#endif
+
     // UTF-16 to escaped UTF-8 in one pass; a unit takes at most 6 bytes.
     void appendString(const QString& text)
     {
@@ -207,18 +284,44 @@ private:
         *m_p++ = '"';
         const QChar* p = text.constData();
         const QChar* end = p + n;
-        // Plain ASCII without anything to escape (ids, times, most names) is copied as is.
-        bool plain = true;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i].unicode();
-            plain &= c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+#if defined(__SSE2__)
+        // Plain ASCII without anything to escape (ids, times, most text) goes eight units at
+        // a time, narrowed to bytes.
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (!plainBlock(v))
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(m_p), _mm_packus_epi16(v, v));
+            m_p += 8;
+            p += 8;
         }
-        if (plain) {
-            for (qsizetype i = 0; i < n; ++i)
-                m_p[i] = char(p[i].unicode());
-            m_p += n;
-            *m_p++ = '"';
-            return;
+        // Fewer than eight units left of a text plain so far: the last eight again, written over
+        // what they share with the block before.
+        if (p != end && end - p < 8 && n >= 8) {
+            const QChar* last = end - 8;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+            if (plainBlock(v)) {
+                m_p -= p - last;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(m_p), _mm_packus_epi16(v, v));
+                m_p += 8;
+                *m_p++ = '"';
+                return;
+            }
+        }
+#endif
+        if (end - p < 8) {
+            // A short text (colours, kinds, the tail of a longer one): plain ASCII is copied as is.
+            bool plain = true;
+            for (const QChar* q = p; q < end; ++q) {
+                const char16_t c = q->unicode();
+                plain &= c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+            }
+            if (plain) {
+                for (; p < end; ++p)
+                    *m_p++ = char(p->unicode());
+                *m_p++ = '"';
+                return;
+            }
         }
         while (p < end) {
             const char16_t c = (p++)->unicode();
@@ -268,6 +371,7 @@ private:
     QByteArray m_bytes;
     char* m_p = nullptr;
     char* m_end = nullptr;
+    bool m_comma = false; // a value was written last: the next member or element needs a comma
 };
 
 void writePreview(Out& o, const LinkPreview& p)
@@ -607,103 +711,8 @@ ForeignPtr foreignMembersOf(const rapidjson::Value& object, std::initializer_lis
 
 namespace {
 
-// The member names of one kind of stored record, found by a small hash of their length and
-// first and last letters: a name is compared once, with the only known name it can be.
-class NameSet {
-public:
-    static constexpr size_t kMaxNames = 16;
-
-    template <size_t N>
-    constexpr NameSet(const std::string_view (&names)[N]) : m_names(names, N)
-    {
-        static_assert(N <= kMaxNames);
-        for (auto& b : m_buckets)
-            b = kEmpty;
-        for (size_t i = 0; i < N; ++i) {
-            int8_t& b = m_buckets[bucket(names[i].data(), names[i].size())];
-            b = b == kEmpty ? int8_t(i) : kShared;
-        }
-    }
-
-    std::span<const std::string_view> names() const { return m_names; }
-
-    // The index of the name among the known ones, or -1.
-    int indexOf(const char* name, size_t length) const
-    {
-        const int8_t b = m_buckets[bucket(name, length)];
-        if (b >= 0)
-            return same(m_names[size_t(b)], name, length) ? b : -1;
-        if (b == kShared)
-            for (size_t i = 0; i < m_names.size(); ++i)
-                if (same(m_names[i], name, length))
-                    return int(i);
-        return -1;
-    }
-
-private:
-    static constexpr int8_t kEmpty = -1;
-    static constexpr int8_t kShared = -2; // more than one name: compare them all
-    static constexpr size_t kBuckets = 64;
-
-    static constexpr size_t bucket(const char* name, size_t length)
-    {
-        if (length == 0)
-            return 0;
-        return (length * 7 + uint8_t(name[0]) * 3 + uint8_t(name[length - 1])) % kBuckets;
-    }
-    static bool same(std::string_view known, const char* name, size_t length)
-    {
-        if (known.size() != length)
-            return false;
-        for (size_t i = 0; i < length; ++i)
-            if (known[i] != name[i])
-                return false;
-        return true;
-    }
-
-    std::span<const std::string_view> m_names;
-    int8_t m_buckets[kBuckets] = {};
-};
-
-// Short texts repeat all over a board (times of cards made together, colours, kinds, alignments):
-// while a stored state is read, the last text seen in each of a few hundred slots is handed
-// out again instead of being decoded and allocated once more. The keys point into the stored
-// text, which outlives the reading.
-class TextCache {
-public:
-    static constexpr size_t kLongest = 32; // ids (36 characters) are unique: never looked up
-    QString get(const char* text, size_t length)
-    {
-        if (length > kLongest)
-            return QString::fromUtf8(text, qsizetype(length));
-        // Its first and last eight bytes tell short texts apart well enough (times differ at
-        // the end, colours anywhere), and cost two loads.
-        uint64_t head = 0, tail = 0;
-        if (length >= 8) {
-            std::memcpy(&head, text, 8);
-            std::memcpy(&tail, text + length - 8, 8);
-        } else {
-            std::memcpy(&head, text, length);
-        }
-        const uint64_t h = (head * 0x9e3779b97f4a7c15ull ^ tail) * 0xff51afd7ed558ccdull ^ length;
-        Slot& slot = m_slots[(h >> 32) % kSlots];
-        if (slot.length == length && slot.text && std::memcmp(slot.text, text, length) == 0)
-            return slot.value;
-        slot.text = text;
-        slot.length = length;
-        slot.value = QString::fromUtf8(text, qsizetype(length));
-        return slot.value;
-    }
-
-private:
-    static constexpr size_t kSlots = 509;
-    struct Slot {
-        const char* text = nullptr;
-        size_t length = 0;
-        QString value;
-    };
-    Slot m_slots[kSlots];
-};
+using stored::NameSet;
+using stored::TextCache;
 
 // The cache of the state being read on this thread, if any.
 thread_local TextCache* t_texts = nullptr;
@@ -753,7 +762,10 @@ public:
     }
 
     // The members not among the known names, kept for writing back.
-    ForeignPtr foreign() const { return m_hasForeign ? foreignMembersOf(m_object, m_known.names()) : nullptr; }
+    ForeignPtr foreign() const
+    {
+        return m_hasForeign ? foreignMembersOf(m_object, m_known.names()) : nullptr;
+    }
 
     QString text(std::string_view name, const QString& fallback = {})
     {
@@ -860,58 +872,7 @@ bool sameText(const rapidjson::Value* a, const rapidjson::Value* b)
            std::memcmp(a->GetString(), b->GetString(), a->GetStringLength()) == 0;
 }
 
-// The members each stored record is read from; anything else is kept as foreign.
-constexpr std::string_view kPreviewNamesList[] = {"title",         "description", "siteName",
-                                              "kind",          "imageAssetId", "imageWidth",
-                                              "imageHeight",   "faviconAssetId", "fetchedAt"};
-constexpr NameSet kPreviewNames(kPreviewNamesList);
-constexpr std::string_view kTextNamesList[] = {"html", "fontSize", "background"};
-constexpr NameSet kTextNames(kTextNamesList);
-constexpr std::string_view kTitleNamesList[] = {"html", "fontSize", "background", "color", "align", "rotation"};
-constexpr NameSet kTitleNames(kTitleNamesList);
-constexpr std::string_view kImageNamesList[] = {"assetId", "naturalWidth", "naturalHeight", "crop",       "rotation",
-                                            "flipH",   "flipV",        "hidden",        "transparent"};
-constexpr NameSet kImageNames(kImageNamesList);
-constexpr std::string_view kCropNamesList[] = {"x", "y", "width", "height"};
-constexpr NameSet kCropNames(kCropNamesList);
-constexpr std::string_view kUrlNamesList[] = {"url", "preview"};
-constexpr NameSet kUrlNames(kUrlNamesList);
-constexpr std::string_view kFileNamesList[] = {"assetId", "name", "size", "mime"};
-constexpr NameSet kFileNames(kFileNamesList);
-constexpr std::string_view kBoardDataNamesList[] = {"boardId"};
-constexpr NameSet kBoardDataNames(kBoardDataNamesList);
-constexpr std::string_view kTodoNamesList[] = {"items"};
-constexpr NameSet kTodoNames(kTodoNamesList);
-constexpr std::string_view kTodoItemNamesList[] = {"id", "text", "done"};
-constexpr NameSet kTodoItemNames(kTodoItemNamesList);
-constexpr std::string_view kColumnNamesList[] = {"boardId", "collapsed"};
-constexpr NameSet kColumnNames(kColumnNamesList);
-constexpr std::string_view kFrameNamesList[] = {"color"};
-constexpr NameSet kFrameNames(kFrameNamesList);
-constexpr std::string_view kShapeNamesList[] = {"shape", "fill", "stroke", "strokeWidth"};
-constexpr NameSet kShapeNames(kShapeNamesList);
-constexpr std::string_view kLineNamesList[] = {"diagonal", "stroke", "strokeWidth", "dashed", "startCap", "endCap"};
-constexpr NameSet kLineNames(kLineNamesList);
-constexpr std::string_view kDrawingNamesList[] = {"strokes", "naturalWidth", "naturalHeight"};
-constexpr NameSet kDrawingNames(kDrawingNamesList);
-constexpr std::string_view kStrokeNamesList[] = {"color", "width", "points"};
-constexpr NameSet kStrokeNames(kStrokeNamesList);
-// The transient members of a card are known too: they are never written back.
-constexpr std::string_view kCardNamesList[] = {"id",        "type",      "position", "width",    "height",
-                                           "createdAt", "updatedAt", "data",     "draggable", "selected",
-                                           "dragging",  "measured",  "resizing"};
-constexpr NameSet kCardNames(kCardNamesList);
-constexpr std::string_view kPositionNamesList[] = {"x", "y"};
-constexpr NameSet kPositionNames(kPositionNamesList);
-constexpr std::string_view kBoardNamesList[] = {"id",        "name",  "parentBoardId", "createdAt",
-                                            "updatedAt", "color", "layout"};
-constexpr NameSet kBoardNames(kBoardNamesList);
-constexpr std::string_view kStateNamesList[] = {"boards",          "nodesByBoard",   "rootBoardId", "currentBoardId",
-                                            "viewportByBoard", "recentBoardIds", "focusNodeId", "reveal",
-                                            "clipboard",       "dropTarget"};
-constexpr NameSet kStateNames(kStateNamesList);
-constexpr std::string_view kViewportNamesList[] = {"x", "y", "zoom"};
-constexpr NameSet kViewportNames(kViewportNamesList);
+using namespace stored;
 
 LinkPreview readPreview(const rapidjson::Value& v, const QString& id, ReadReport& report)
 {

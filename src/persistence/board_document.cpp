@@ -1,5 +1,6 @@
 #include "persistence/board_document.h"
 
+#include "document/board_reader.h"
 #include "document/board_store.h"
 #include "document/document_check.h"
 #include "document/document_json.h"
@@ -29,6 +30,29 @@ BoardLoad refuse(const State& initial, std::optional<double> version, const QStr
     return load;
 }
 
+// The stored state laid over the initial one, with its board tree repaired.
+BoardLoad finishLoad(State merged, QStringList problems, std::optional<double> version, BoardLoad::Outcome outcome,
+                     ForeignPtr documentMembers, const State& initial, const QString& now, bool checkTree)
+{
+    BoardLoad load;
+    load.storedVersion = version;
+    load.outcome = outcome;
+    if (checkTree)
+        load.treeProblems = treeProblems(merged);
+    auto repaired = repairTree(merged, now, load.repairs);
+    if (!repaired)
+        return refuse(initial, version, QStringLiteral("the document has no root board"));
+    load.state = std::move(*repaired);
+    load.problems = std::move(problems);
+
+    if (documentMembers) {
+        auto extras = std::make_shared<StoredExtras>(load.state.extras ? *load.state.extras : StoredExtras());
+        extras->documentMembers = *documentMembers;
+        load.state.extras = std::move(extras);
+    }
+    return load;
+}
+
 } // namespace
 
 BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
@@ -45,31 +69,17 @@ BoardLoad loadBoardDocument(rapidjson::Document document, const State& initial,
         return refuse(initial, version, QStringLiteral("the document holds no state"));
     rapidjson::Value& stored = stateIt->value;
 
-    BoardLoad load;
-    load.storedVersion = version;
-    load.outcome = BoardLoad::Outcome::loaded;
+    auto outcome = BoardLoad::Outcome::loaded;
     if (version && *version != kBoardDocumentVersion) {
         if (auto migrated = migrateBoardState(stored, document.GetAllocator(), *version, plainTextToNoteHtml);
             !migrated)
             return refuse(initial, version, migrated.error());
-        load.outcome = BoardLoad::Outcome::migrated;
+        outcome = BoardLoad::Outcome::migrated;
     }
     ReadReport report;
     State merged = readSavedState(stored, initial, report);
-    if (checkTree)
-        load.treeProblems = treeProblems(merged);
-    auto repaired = repairTree(merged, now, load.repairs);
-    if (!repaired)
-        return refuse(initial, version, QStringLiteral("the document has no root board"));
-    load.state = std::move(*repaired);
-    load.problems = report.problems;
-
-    if (ForeignPtr members = foreignMembersOf(document, {"state", "version"})) {
-        auto extras = std::make_shared<StoredExtras>(load.state.extras ? *load.state.extras : StoredExtras());
-        extras->documentMembers = *members;
-        load.state.extras = std::move(extras);
-    }
-    return load;
+    return finishLoad(std::move(merged), std::move(report.problems), version, outcome,
+                      foreignMembersOf(document, {"state", "version"}), initial, now, checkTree);
 }
 
 namespace {
@@ -92,14 +102,8 @@ BoardLoad loadBoardDocument(const std::optional<QByteArray>& text, const State& 
                             const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now,
                             bool checkTree)
 {
-    if (!text) {
-        BoardLoad load;
-        load.state = initial;
-        return load;
-    }
-    QByteArray buffer = *text;
-    buffer.detach();
-    return loadInPlace(buffer, initial, plainTextToNoteHtml, now, checkTree);
+    // The copy shares the caller's bytes, so they are copied before anything parses in them.
+    return loadBoardDocument(std::optional<QByteArray>(text), initial, plainTextToNoteHtml, now, checkTree);
 }
 
 BoardLoad loadBoardDocument(std::optional<QByteArray>&& text, const State& initial,
@@ -111,6 +115,10 @@ BoardLoad loadBoardDocument(std::optional<QByteArray>&& text, const State& initi
         load.state = initial;
         return load;
     }
+    // A clean current document is read straight from its text, without touching it.
+    if (auto direct = readBoardDocumentDirect(*text, initial))
+        return finishLoad(std::move(direct->state), {}, direct->version, BoardLoad::Outcome::loaded,
+                          std::move(direct->documentMembers), initial, now, checkTree);
     // A text read for loading is usually this caller's alone: then its bytes are parsed as they are.
     QByteArray buffer = std::move(*text);
     buffer.detach();

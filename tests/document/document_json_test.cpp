@@ -149,3 +149,33 @@ TEST(DocumentJson, ManyDifferentShortTextsReadBackAsWritten)
     EXPECT_TRUE(report.problems.isEmpty());
     EXPECT_EQ(boardDocumentJson(loaded), saved);
 }
+
+TEST(DocumentJson, TextsOfAnyLengthWithASpecialCharacterAnywhereReadBackAsWritten)
+{
+    // Plain text is written in blocks; a quote, a control character or text beyond ASCII in any
+    // place of a text of any length must still come out escaped and encoded in its place.
+    const QString specials[] = {"\"", "\\", "\n", QString(QChar(0x07)), QString(QChar(0xe9)), QString(QChar(0x2713)),
+                                QString::fromUtf8("🙂"), QString(QChar(0xd800))};
+    for (int length = 0; length <= 40; ++length) {
+        for (int at = -1; at < length; ++at) {
+            for (const QString& special : specials) {
+                QString name;
+                for (int i = 0; i < length; ++i)
+                    name += i == at ? special : QString(QChar(u'a' + i % 26));
+                auto board = std::make_shared<Board>();
+                board->id = "b";
+                board->name = name;
+                State s;
+                s.boards = s.boards.set("b", board);
+                s.rootBoardId = s.currentBoardId = "b";
+                auto doc = json::parse(boardDocumentJson(s));
+                ASSERT_TRUE(doc) << length << " " << at;
+                QString expected = name;
+                expected.replace(QChar(0xd800), QChar(0xfffd));
+                ASSERT_EQ(json::str((*doc)["state"]["boards"]["b"]["name"]), expected) << length << " " << at;
+                if (at < 0)
+                    break;
+            }
+        }
+    }
+}

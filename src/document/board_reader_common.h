@@ -1,0 +1,206 @@
+#pragma once
+
+// What the two readers of a stored board document share: the member names each stored record
+// is read from (anything else is kept as a foreign member or dropped), and the cache of short
+// repeated texts. The general reader works on a parsed DOM and reads every document; the direct
+// reader (board_reader.h) streams the common clean document straight into records.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace pinora::stored {
+
+// The member names of one kind of stored record, found by a small hash of their length and
+// first and last letters: a name is compared once, with the only known name it can be.
+class NameSet {
+public:
+    static constexpr size_t kMaxNames = 16;
+
+    template <size_t N> constexpr NameSet(const std::string_view (&names)[N]) : m_names(names, N)
+    {
+        static_assert(N <= kMaxNames);
+        for (auto& b : m_buckets)
+            b = kEmpty;
+        for (size_t i = 0; i < N; ++i) {
+            int8_t& b = m_buckets[bucket(names[i].data(), names[i].size())];
+            b = b == kEmpty ? int8_t(i) : kShared;
+            m_heads[i] = head(names[i].data(), names[i].size());
+        }
+    }
+
+    // The first eight bytes of a name, little-endian, zero past its end.
+    static constexpr uint64_t head(const char* name, size_t length)
+    {
+        uint64_t h = 0;
+        for (size_t i = 0; i < length && i < 8; ++i)
+            h |= uint64_t(uint8_t(name[i])) << (8 * i);
+        return h;
+    }
+
+    // indexOf for a name whose head is known: one compare of eight bytes at once.
+    int indexOf(uint64_t nameHead, const char* name, size_t length) const
+    {
+        const int8_t b = m_buckets[bucket(name, length)];
+        if (b >= 0) {
+            const std::string_view known = m_names[size_t(b)];
+            return known.size() == length && m_heads[size_t(b)] == nameHead &&
+                           (length <= 8 || same(known.substr(8), name + 8, length - 8))
+                       ? b
+                       : -1;
+        }
+        return b == kShared ? indexOf(name, length) : -1;
+    }
+
+    constexpr std::span<const std::string_view> names() const { return m_names; }
+
+    // The index of the name among the known ones, or -1.
+    constexpr int indexOf(const char* name, size_t length) const
+    {
+        const int8_t b = m_buckets[bucket(name, length)];
+        if (b >= 0)
+            return same(m_names[size_t(b)], name, length) ? b : -1;
+        if (b == kShared)
+            for (size_t i = 0; i < m_names.size(); ++i)
+                if (same(m_names[i], name, length))
+                    return int(i);
+        return -1;
+    }
+    // For a known name; a compile-time constant where the set is one.
+    constexpr int operator[](std::string_view name) const { return indexOf(name.data(), name.size()); }
+
+private:
+    static constexpr int8_t kEmpty = -1;
+    static constexpr int8_t kShared = -2; // more than one name: compare them all
+    static constexpr size_t kBuckets = 64;
+
+    static constexpr size_t bucket(const char* name, size_t length)
+    {
+        if (length == 0)
+            return 0;
+        return (length * 7 + uint8_t(name[0]) * 3 + uint8_t(name[length - 1])) % kBuckets;
+    }
+    // Member names are short: a plain loop beats a call to memcmp.
+    static constexpr bool same(std::string_view known, const char* name, size_t length)
+    {
+        if (known.size() != length)
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            if (known[i] != name[i])
+                return false;
+        return true;
+    }
+
+    std::span<const std::string_view> m_names;
+    int8_t m_buckets[kBuckets] = {};
+    uint64_t m_heads[kMaxNames] = {};
+};
+
+// The members each stored record is read from.
+inline constexpr std::string_view kPreviewNamesList[] = {"title",       "description",    "siteName",
+                                                         "kind",        "imageAssetId",   "imageWidth",
+                                                         "imageHeight", "faviconAssetId", "fetchedAt"};
+inline constexpr NameSet kPreviewNames(kPreviewNamesList);
+inline constexpr std::string_view kTextNamesList[] = {"html", "fontSize", "background"};
+inline constexpr NameSet kTextNames(kTextNamesList);
+inline constexpr std::string_view kTitleNamesList[] = {"html",  "fontSize", "background",
+                                                       "color", "align",    "rotation"};
+inline constexpr NameSet kTitleNames(kTitleNamesList);
+inline constexpr std::string_view kImageNamesList[] = {"assetId", "naturalWidth", "naturalHeight",
+                                                       "crop",    "rotation",     "flipH",
+                                                       "flipV",   "hidden",       "transparent"};
+inline constexpr NameSet kImageNames(kImageNamesList);
+inline constexpr std::string_view kCropNamesList[] = {"x", "y", "width", "height"};
+inline constexpr NameSet kCropNames(kCropNamesList);
+inline constexpr std::string_view kUrlNamesList[] = {"url", "preview"};
+inline constexpr NameSet kUrlNames(kUrlNamesList);
+inline constexpr std::string_view kFileNamesList[] = {"assetId", "name", "size", "mime"};
+inline constexpr NameSet kFileNames(kFileNamesList);
+inline constexpr std::string_view kBoardDataNamesList[] = {"boardId"};
+inline constexpr NameSet kBoardDataNames(kBoardDataNamesList);
+inline constexpr std::string_view kTodoNamesList[] = {"items"};
+inline constexpr NameSet kTodoNames(kTodoNamesList);
+inline constexpr std::string_view kTodoItemNamesList[] = {"id", "text", "done"};
+inline constexpr NameSet kTodoItemNames(kTodoItemNamesList);
+inline constexpr std::string_view kColumnNamesList[] = {"boardId", "collapsed"};
+inline constexpr NameSet kColumnNames(kColumnNamesList);
+inline constexpr std::string_view kFrameNamesList[] = {"color"};
+inline constexpr NameSet kFrameNames(kFrameNamesList);
+inline constexpr std::string_view kShapeNamesList[] = {"shape", "fill", "stroke", "strokeWidth"};
+inline constexpr NameSet kShapeNames(kShapeNamesList);
+inline constexpr std::string_view kLineNamesList[] = {"diagonal", "stroke",   "strokeWidth",
+                                                      "dashed",   "startCap", "endCap"};
+inline constexpr NameSet kLineNames(kLineNamesList);
+inline constexpr std::string_view kDrawingNamesList[] = {"strokes", "naturalWidth", "naturalHeight"};
+inline constexpr NameSet kDrawingNames(kDrawingNamesList);
+inline constexpr std::string_view kStrokeNamesList[] = {"color", "width", "points"};
+inline constexpr NameSet kStrokeNames(kStrokeNamesList);
+// The transient members of a card are known too: they are never written back.
+inline constexpr std::string_view kCardNamesList[] = {
+    "id",   "type",      "position", "width",    "height",   "createdAt", "updatedAt",
+    "data", "draggable", "selected", "dragging", "measured", "resizing"};
+inline constexpr NameSet kCardNames(kCardNamesList);
+inline constexpr std::string_view kPositionNamesList[] = {"x", "y"};
+inline constexpr NameSet kPositionNames(kPositionNamesList);
+inline constexpr std::string_view kBoardNamesList[] = {"id",        "name",  "parentBoardId", "createdAt",
+                                                       "updatedAt", "color", "layout"};
+inline constexpr NameSet kBoardNames(kBoardNamesList);
+// The fields of the state that are never saved are known too: they are dropped on reading.
+inline constexpr std::string_view kStateNamesList[] = {
+    "boards",         "nodesByBoard", "rootBoardId", "currentBoardId", "viewportByBoard",
+    "recentBoardIds", "focusNodeId",  "reveal",      "clipboard",      "dropTarget"};
+inline constexpr NameSet kStateNames(kStateNamesList);
+inline constexpr std::string_view kViewportNamesList[] = {"x", "y", "zoom"};
+inline constexpr NameSet kViewportNames(kViewportNamesList);
+
+// Short texts repeat all over a board (times of cards made together, colours, kinds, alignments):
+// while a stored state is read, the last text seen in each of a few hundred slots is handed
+// out again instead of being decoded and allocated once more. The keys point into the stored
+// text, which must outlive the reading.
+class TextCache {
+public:
+    static constexpr size_t kLongest = 32; // ids (36 characters) are unique: never looked up
+    QString get(const char* text, size_t length)
+    {
+        if (length > kLongest)
+            return QString::fromUtf8(text, qsizetype(length));
+        // Its first and last eight bytes tell short texts apart well enough (times differ at
+        // the end, colours anywhere), and cost two loads.
+        uint64_t head = 0, tail = 0;
+        if (length >= 8) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + length - 8, 8);
+        } else {
+            std::memcpy(&head, text, length);
+        }
+        const uint64_t h = (head * 0x9e3779b97f4a7c15ull ^ tail) * 0xff51afd7ed558ccdull ^ length;
+        Slot& slot = m_slots[(h >> 32) % kSlots];
+        // Up to 16 bytes, the first and last eight are the whole text.
+        if (slot.length == length && slot.head == head && slot.tail == tail && slot.text &&
+            (length <= 16 || std::memcmp(slot.text + 8, text + 8, length - 16) == 0))
+            return slot.value;
+        slot.text = text;
+        slot.length = length;
+        slot.head = head;
+        slot.tail = tail;
+        slot.value = QString::fromUtf8(text, qsizetype(length));
+        return slot.value;
+    }
+
+private:
+    static constexpr size_t kSlots = 509;
+    struct Slot {
+        const char* text = nullptr;
+        size_t length = 0;
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        QString value;
+    };
+    Slot m_slots[kSlots];
+};
+
+} // namespace pinora::stored
