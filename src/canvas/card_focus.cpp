@@ -10,30 +10,43 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+#include <vector>
+
 namespace pinora {
 
 namespace {
 
+// The item as a card view, if it is one.
+CardView* cardItself(QGraphicsItem* item)
+{
+    QGraphicsObject* o = item->toGraphicsObject();
+    return o ? qobject_cast<CardView*>(o) : nullptr;
+}
+
+// The cards an item lies in, itself included, innermost first: a field or handle lies in its
+// card, a card shown inside another (a column's item) in that one too.
+std::vector<CardView*> cardsAround(QGraphicsItem* item)
+{
+    std::vector<CardView*> cards;
+    for (QGraphicsItem* i = item; i; i = i->parentItem())
+        if (CardView* c = cardItself(i))
+            cards.push_back(c);
+    return cards;
+}
+
+// The card in the board's list an item lies in.
 CardView* asCard(QGraphicsItem* item)
 {
-    // A field or handle inside a card, or a card shown inside another (a column's item),
-    // counts as the outermost card: the one in the board's list.
-    CardView* card = nullptr;
-    for (QGraphicsItem* i = item; i; i = i->parentItem())
-        if (QGraphicsObject* o = i->toGraphicsObject())
-            if (auto* c = qobject_cast<CardView*>(o))
-                card = c;
-    return card;
+    const std::vector<CardView*> cards = cardsAround(item);
+    return cards.empty() ? nullptr : cards.back();
 }
 
 // The card itself that holds the focus, inside a column or not: the one clients hear of.
 CardView* innermostCard(QGraphicsItem* item)
 {
-    for (QGraphicsItem* i = item; i; i = i->parentItem())
-        if (QGraphicsObject* o = i->toGraphicsObject())
-            if (auto* c = qobject_cast<CardView*>(o))
-                return c;
-    return nullptr;
+    const std::vector<CardView*> cards = cardsAround(item);
+    return cards.empty() ? nullptr : cards.front();
 }
 
 bool keyboardReason(Qt::FocusReason reason)
@@ -48,7 +61,7 @@ CardFocusChain::CardFocusChain(CanvasView& canvas) : QObject(&canvas), m_canvas(
     canvas.installEventFilter(this);
     connect(
         canvas.scene(), &QGraphicsScene::focusItemChanged, this,
-        [this](QGraphicsItem* now, QGraphicsItem*, Qt::FocusReason reason) { focusChanged(now, reason); });
+        [this](QGraphicsItem* now, QGraphicsItem* before, Qt::FocusReason) { focusChanged(now, before); });
 }
 
 CardView* CardFocusChain::focusedCard() const
@@ -131,13 +144,23 @@ void CardFocusChain::bringIntoView(const CardView* card)
                       0);
 }
 
-void CardFocusChain::focusChanged(QGraphicsItem* now, Qt::FocusReason)
+void CardFocusChain::focusChanged(QGraphicsItem* now, QGraphicsItem* before)
 {
+    // Every card the focus is in, the ones shown inside others included, shows it. (An item
+    // being deleted is no card view any more by now.)
+    const std::vector<CardView*> was = cardsAround(before), is = cardsAround(now);
+    for (CardView* c : was)
+        if (std::find(is.begin(), is.end(), c) == is.end())
+            c->focusInsideChanged(false);
+    for (CardView* c : is)
+        if (std::find(was.begin(), was.end(), c) == was.end())
+            c->focusInsideChanged(true);
+
     if (m_quiet)
         return;
     // While drawing no card holds the focus, not even one shown inside another (a column's
     // item) that took it from a press; a field being edited is not a card and keeps it.
-    if (m_canvas.drawingMode() && now && now == innermostCard(now)) {
+    if (m_canvas.drawingMode() && now && cardItself(now)) {
         m_canvas.scene()->setFocusItem(nullptr);
         return;
     }

@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void focusChanged(QGraphicsItem* now, Qt::FocusReason reason);
+    void focusChanged(QGraphicsItem* now, QGraphicsItem* before);
     void bringIntoView(const CardView* card);
 
     CanvasView& m_canvas;

@@ -76,6 +76,9 @@ public:
     // The card's press action for assistive technology (a board tile opens its board).
     virtual bool hasPressAction() const { return false; }
     virtual void press() {}
+    // The keyboard focus came to the card or something on it (a field), or left it; the card
+    // shell shows it.
+    virtual void focusInsideChanged(bool) {}
     // A primary double click on the card itself (not on its own controls), after the press the
     // canvas made of it; local coordinates.
     virtual void doubleClicked(const QPointF&) {}

@@ -2,11 +2,14 @@
 
 #include "cards_fixture.h"
 
+#include "canvas/card_focus.h"
 #include "cards/board/board_tile_view.h"
+#include "cards/note/note_view.h"
 #include "common/test_util.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -100,4 +103,30 @@ TEST(CardAccessibility, ATileWhoseBoardIsGoneSaysSoAndOpensNothing)
     EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Missing board"));
     EXPECT_EQ(card->actionInterface()->actionNames(),
               QStringList{QAccessibleActionInterface::setFocusAction()});
+}
+
+TEST(CardAccessibility, TheShellShowsTheKeyboardFocusInsideTheCard)
+{
+    test::CardsFixture f;
+    const QString noteId = f.add(NodeType::text, {0, 0});
+    const QString tileId = f.add(NodeType::board, {400, 0});
+    auto* note = static_cast<NoteView*>(f.canvas->cardView(noteId));
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(tileId));
+    f.canvas->setFocus();
+
+    f.canvas->cardFocus().focusCard(note, Qt::TabFocusReason);
+    EXPECT_TRUE(note->shell().state().focusInside);
+    // The focus in the tile's name field is inside the tile; the note no longer has it.
+    tile->startRenaming();
+    ASSERT_TRUE(test::waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+    EXPECT_FALSE(note->shell().state().focusInside);
+    EXPECT_TRUE(tile->shell().state().focusInside);
+    // Leaving the canvas takes it from every card.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    elsewhere.setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return !tile->renaming(); }, 1000));
+    EXPECT_FALSE(tile->shell().state().focusInside);
+    EXPECT_FALSE(note->shell().state().focusInside);
 }

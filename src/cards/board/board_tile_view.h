@@ -32,6 +32,7 @@ public:
     QString accessibleName() const override;
     bool hasPressAction() const override { return m_board && !renaming(); }
     void press() override { clicked(Qt::NoModifier); }
+    void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }
     void documentChanged(const State& state, const State& previous) override;
 
     QString boardId() const;
@@ -39,6 +40,7 @@ public:
     QString nameText() const;
     QString countText() const;
     bool isDropTarget() const { return m_dropTarget; }
+    const CardShell& shell() const { return m_shell; }
 
     // Renaming.
     void startRenaming();

@@ -30,6 +30,7 @@ public:
     QColor inkColour() const;
     // The note's plain text.
     QString accessibleName() const override;
+    void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }
 
 protected:
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
