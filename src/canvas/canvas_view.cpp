@@ -847,9 +847,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     if (m_scene->focusItem())
         m_scene->setFocusItem(nullptr);
     setFocus(Qt::MouseFocusReason);
-    // The card pressed takes the keyboard focus, without the keyboard outline; a press on the
-    // pane takes it from every card.
-    m_scene->setFocusItem(card, Qt::MouseFocusReason);
+    m_cardFocus->pressed(card);
     m_pressCard = card;
     m_press = card ? Press::Card : Press::Pane;
     event->accept();

@@ -8,6 +8,7 @@
 
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -117,6 +118,12 @@ void CardFocusChain::focusCard(CardView* card, Qt::FocusReason reason)
     accessibility::cardFocused(card);
 }
 
+void CardFocusChain::pressed(CardView* card)
+{
+    m_giveBack.clear();
+    m_canvas.scene()->setFocusItem(card, Qt::MouseFocusReason);
+}
+
 void CardFocusChain::bringIntoView(const CardView* card)
 {
     const QWidget* surface = m_canvas.viewport();
@@ -162,6 +169,26 @@ void CardFocusChain::focusChanged(QGraphicsItem* now, QGraphicsItem* before)
     // item) that took it from a press; a field being edited is not a card and keeps it.
     if (m_canvas.drawingMode() && now && cardItself(now)) {
         m_canvas.scene()->setFocusItem(nullptr);
+        return;
+    }
+    // A field on a card let the focus go (editing ended, by Enter, Escape or a click on the
+    // card): the card takes it back, so the keyboard goes on from there.
+    // Taken back once the change is over, unless a press decides otherwise meanwhile.
+    if (!now && !was.empty() && !cardItself(before) && m_canvas.hasFocus()) {
+        m_giveBack = was.front();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                CardView* card = m_giveBack;
+                m_giveBack.clear();
+                if (card && !m_canvas.scene()->focusItem() && m_canvas.hasFocus() &&
+                    !m_canvas.drawingMode()) {
+                    QScopedValueRollback<bool> quiet(m_quiet, true);
+                    card->setFocus(Qt::OtherFocusReason);
+                    accessibility::cardFocused(card);
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
     // A click or the scene moved the focus: the card's own clients hear of it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QGraphicsItem;
 
@@ -28,6 +29,9 @@ public:
     CardView* focusedCard() const;
     // Gives a card the focus, selects it alone and brings it into view.
     void focusCard(CardView* card, Qt::FocusReason reason);
+    // A press on a card gives it the focus, without the keyboard outline; a press on the pane
+    // takes the focus from every card.
+    void pressed(CardView* card);
     // The card after (or before) another in list order; from none, the first (or last).
     CardView* neighbour(const CardView* from, bool next) const;
 
@@ -45,7 +49,8 @@ private:
     void bringIntoView(const CardView* card);
 
     CanvasView& m_canvas;
-    bool m_quiet = false; // focus moves made here, or by the scene on the way in
+    bool m_quiet = false;          // focus moves made here, or by the scene on the way in
+    QPointer<CardView> m_giveBack; // a card whose field let the focus go, to take it back
 };
 
 } // namespace pinora

@@ -130,3 +130,39 @@ TEST(CardAccessibility, TheShellShowsTheKeyboardFocusInsideTheCard)
     EXPECT_FALSE(tile->shell().state().focusInside);
     EXPECT_FALSE(note->shell().state().focusInside);
 }
+
+TEST(CardAccessibility, TheFocusGoesBackToATileWhenItsNameFieldLetsItGo)
+{
+    test::CardsFixture f;
+    const QString noteId = f.add(NodeType::text, {0, 0});
+    const QString tileId = f.add(NodeType::board, {400, 0});
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(tileId));
+    f.canvas->setFocus();
+    f.canvas->cardFocus().focusCard(tile, Qt::TabFocusReason);
+    auto renameWith = [&](int key) {
+        f.store.requestFocus(tileId);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+        QTest::keyClicks(tile->nameField(), QStringLiteral("Trips"));
+        QTest::keyClick(tile->nameField(), Qt::Key(key));
+        ASSERT_TRUE(test::waitUntil([&] { return !tile->renaming(); }, 1000));
+    };
+
+    // Enter and Escape both hand the focus back to the tile: Tab goes on from there.
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        renameWith(key);
+        EXPECT_TRUE(test::waitUntil([&] { return f.canvas->cardFocus().focusedCard() == tile; }, 1000));
+        EXPECT_TRUE(f.canvas->hasFocus());
+    }
+    // A press elsewhere while renaming decides where the focus goes: the note, or no card.
+    f.store.requestFocus(tileId);
+    ASSERT_TRUE(test::waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, f.at({20, 20}));
+    test::spin(50);
+    EXPECT_EQ(f.canvas->cardFocus().focusedCard(), f.canvas->cardView(noteId));
+    f.store.requestFocus(tileId);
+    ASSERT_TRUE(test::waitUntil([&] { return tile->nameField() && tile->nameField()->hasFocus(); }, 1000));
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, f.at({300, 400}));
+    test::spin(50);
+    EXPECT_EQ(f.canvas->cardFocus().focusedCard(), nullptr);
+}
