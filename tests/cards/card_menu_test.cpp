@@ -379,6 +379,15 @@ TEST(CardMenuView, OpensFromTheCanvasAndKeepsInsideTheWindow)
     f.rightClick(f.at({700, 500}));
     ASSERT_TRUE(f.view().isOpen());
     EXPECT_TRUE(f.view().itemButton("add-text"));
+
+    // While drawing, neither menu opens: a sketch in progress is never one click from being lost.
+    f.view().dismiss();
+    f.canvas->setDrawingMode(true);
+    for (const QPoint at : {f.at({700, 500}), p}) {
+        f.rightClick(at);
+        EXPECT_FALSE(f.view().isOpen());
+        EXPECT_FALSE(f.menu().menus().menu());
+    }
 }
 
 TEST(CardMenuView, KeyboardMovesOverEnabledItemsAndActivates)

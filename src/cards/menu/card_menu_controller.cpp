@@ -9,7 +9,13 @@ CardMenu::CardMenu(BoardStore& store, CanvasView& canvas, QWidget* window, CardM
     : QObject(parent), m_store(store), m_view(new CardMenuView(window)), m_actions(std::move(actions))
 {
     m_actions.store = &store;
-    canvas.setMenuHandler([this](const CanvasMenuRequest& target, const QPoint& globalPos) { open(target, globalPos); });
+    canvas.setMenuHandler([this, &canvas](const CanvasMenuRequest& target, const QPoint& globalPos) {
+        // While sketching the canvas is a drawing surface: its cards take no commands, and the
+        // pane menu's commands (a new drawing among them) would throw the sketch away.
+        if (canvas.drawingMode())
+            return;
+        open(target, globalPos);
+    });
     connect(&canvas, &CanvasView::moveStarted, this, &CardMenu::close);
     connect(&store, &BoardStore::stateChanged, this, [this](const State& state, const State& previous) {
         if (state.currentBoardId != previous.currentBoardId)
