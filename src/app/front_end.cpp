@@ -88,6 +88,7 @@ void FrontEnd::start()
     auto* shortcuts = new KeyboardShortcuts(*m_board, *styles, root);
     // The drawing layer, pen input and drawing bar; the notice banner stays above the bar.
     new DrawingSurface(*m_drawing, root->canvas(), root, m_palette);
+    shortcuts->setSuspendedWhile([this] { return m_drawing->active(); });
     // The card and pane menus, cut, copy and paste, and files dropped or pasted on the canvas.
     FileHost files;
     files.openPath = [this](const QString& path) { return m_host.openPath(path); };

@@ -1,4 +1,5 @@
 #include "app/front_end.h"
+#include "cards/drawing/drawing_mode.h"
 #include "document/board_store.h"
 #include "persistence/asset_sweep.h"
 #include "host/local_host_services.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,45 @@ TEST(FrontEnd, PasteStyleCarriesTitleMarks)
         if (n->id == to)
             html = std::get<TitleData>(*n->data).html;
     EXPECT_EQ(html, "<p><strong>Notes</strong></p>");
+}
+
+TEST(FrontEnd, CardShortcutsRestWhileDrawing)
+{
+    Fixture f;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    auto& store = front.boardStore();
+    const QString home = store.state().rootBoardId;
+    const QString a = store.addNode(home, NodeType::text, {0, 0});
+    store.addNode(home, NodeType::text, {300, 0});
+    store.selectNodes(home, {a});
+    const auto cards = [&] { return store.state().nodesByBoard.find(home)->size(); };
+    const auto selected = [&] {
+        int n = 0;
+        for (const NodePtr& node : *store.state().nodesByBoard.find(home))
+            n += node->selected;
+        return n;
+    };
+
+    front.drawingMode().start();
+    ASSERT_TRUE(front.drawingMode().active());
+    const int selectedWhileDrawing = selected();
+    const auto keyTarget = [&] {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : f.window.centralWidget();
+    };
+    QWidget* target = keyTarget();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    EXPECT_EQ(cards(), 2u);
+    EXPECT_EQ(selected(), selectedWhileDrawing);
+    EXPECT_TRUE(front.drawingMode().active());
+
+    // Once the sketch is put away the same keys act on the cards again.
+    front.drawingMode().cancel();
+    target = keyTarget();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 2);
 }
 
 TEST(FrontEnd, TheBoardSurvivesClosingAndStartingAgain)

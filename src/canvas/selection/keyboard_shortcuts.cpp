@@ -100,7 +100,7 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
 
 bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
 {
-    if (isEditableText(target) || insideMenu(target))
+    if (isEditableText(target) || insideMenu(target) || (m_suspended && m_suspended()))
         return false;
     const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
     const bool cmd = m & (Qt::ControlModifier | Qt::MetaModifier);

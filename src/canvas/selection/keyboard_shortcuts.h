@@ -38,6 +38,10 @@ public:
     using ClipboardHandler = std::function<bool(ClipboardCommand)>;
     void setClipboardHandler(ClipboardHandler handler) { m_clipboard = std::move(handler); }
 
+    // While this holds (drawing mode: cards can be neither selected nor changed from the
+    // keyboard) every card shortcut is left alone.
+    void setSuspendedWhile(std::function<bool()> suspended) { m_suspended = std::move(suspended); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,6 +49,7 @@ private:
     BoardStore& m_store;
     StyleClipboard& m_styles;
     ClipboardHandler m_clipboard;
+    std::function<bool()> m_suspended;
     QPointer<QWidget> m_window;
     // The press last looked at and the widget it was at, to tell its way up the parents from a
     // new press.
