@@ -68,7 +68,24 @@ public:
     const char* next() { return peek(), m_p; }
     const char* here() const { return m_p; }
     void seek(const char* p) { m_p = p; }
+    void advance() { ++m_p; }
     bool atEnd() { return peek(), m_p == m_end; }
+
+    // Whether the next member starts with the given known name, stored compactly; then it is
+    // read over up to its value. Members written by this program mostly come in a known order:
+    // this spares reading and looking up their names.
+    bool member(const NameSet::Member* m)
+    {
+        if (!m || m_end - m_p < 24)
+            return false;
+        const uint64_t differ = ((load(m_p) ^ m->words[0]) & m->masks[0]) |
+                                ((load(m_p + 8) ^ m->words[1]) & m->masks[1]) |
+                                ((load(m_p + 16) ^ m->words[2]) & m->masks[2]);
+        if (differ)
+            return false;
+        m_p += m->length;
+        return true;
+    }
 
     // The first eight bytes of a string as NameSet::head gives them.
     uint64_t head(const Str& s) const
@@ -547,7 +564,7 @@ private:
     QString text()
     {
         const Str s = m_in.string();
-        return s.inText ? m_texts.get(s.data, s.size) : QString::fromUtf8(s.data, qsizetype(s.size));
+        return s.inText ? m_texts.get(s.data, s.size) : decodedText(s.data, s.size);
     }
     std::optional<QString> nullableText()
     {
@@ -599,20 +616,41 @@ private:
     {
         uint32_t seen = 0;
         std::shared_ptr<ForeignMembers> kept;
-        m_in.object([&](const Str& name) {
-            const int i = names.indexOf(m_in.head(name), name.data, name.size);
-            if (i < 0) {
-                if (foreign)
-                    keep(kept, name);
-                else
-                    m_in.skip();
-                return;
+        size_t next = 0; // the known name expected next
+        m_in.expect('{');
+        if (m_in.peek() == '}')
+            return m_in.advance();
+        for (;;) {
+            int i;
+            if (m_in.peek() == '"' && m_in.member(names.member(next))) {
+                i = int(next);
+            } else {
+                const Str name = m_in.string();
+                m_in.expect(':');
+                i = names.indexOf(m_in.head(name), name.data, name.size);
+                if (i < 0) {
+                    if (foreign)
+                        keep(kept, name);
+                    else
+                        m_in.skip();
+                }
             }
-            if (seen & (1u << i))
-                return m_in.skip();
-            seen |= 1u << i;
-            field(i);
-        });
+            if (i >= 0) {
+                next = size_t(i) + 1;
+                if (seen & (1u << i)) {
+                    m_in.skip();
+                } else {
+                    seen |= 1u << i;
+                    field(i);
+                }
+            }
+            const char c = m_in.peek();
+            m_in.advance();
+            if (c == '}')
+                break;
+            if (c != ',')
+                decline();
+        }
         if (foreign)
             *foreign = std::move(kept);
     }
@@ -687,7 +725,8 @@ private:
         strokes.clear();
         array();
         m_in.array([&] {
-            Stroke stroke{QString::fromLatin1(kInk), 4, {}};
+            static const QString ink = QString::fromLatin1(kInk);
+            Stroke stroke{ink, 4, {}};
             const NameSet& n = kStrokeNames;
             record(n, nullptr, [&](int i) {
                 switch (i) {
@@ -1099,7 +1138,7 @@ private:
                 BoardMap map;
                 m_in.object([&](const Str& key) {
                     const std::string idBytes(key.data, key.size);
-                    const QString id = QString::fromUtf8(key.data, qsizetype(key.size));
+                    const QString id = decodedText(key.data, key.size);
                     if (m_in.peek() != '{')
                         decline();
                     map = map.set(id, readBoard(id, idBytes));
@@ -1112,7 +1151,7 @@ private:
                     break;
                 NodesByBoard map;
                 m_in.object([&](const Str& key) {
-                    const QString boardId = QString::fromUtf8(key.data, qsizetype(key.size));
+                    const QString boardId = decodedText(key.data, key.size);
                     std::vector<NodePtr> cards;
                     cards.reserve(32); // most boards hold a few dozen cards at most
                     std::vector<StoredExtras::ForeignCard> foreign;
@@ -1136,7 +1175,7 @@ private:
                     break;
                 ViewportMap map;
                 m_in.object([&](const Str& key) {
-                    const QString id = QString::fromUtf8(key.data, qsizetype(key.size));
+                    const QString id = decodedText(key.data, key.size);
                     if (m_in.peek() != '{')
                         decline();
                     Viewport v;

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,8 +34,29 @@ public:
             int8_t& b = m_buckets[bucket(names[i].data(), names[i].size())];
             b = b == kEmpty ? int8_t(i) : kShared;
             m_heads[i] = head(names[i].data(), names[i].size());
+            // The member as stored compactly: the quoted name and the colon, in three words.
+            const std::string_view name = names[i];
+            Member& m = m_members[i];
+            m.length = uint8_t(name.size() + 3);
+            for (size_t k = 0; k < m.length; ++k) {
+                const char c = k == 0 || k == name.size() + 1 ? '"'
+                               : k == name.size() + 2         ? ':'
+                                                              : name[k - 1];
+                m.words[k / 8] |= uint64_t(uint8_t(c)) << (8 * (k % 8));
+                m.masks[k / 8] |= uint64_t(0xff) << (8 * (k % 8));
+            }
         }
     }
+
+    // A known name as it starts a member in compact text: "name": in little-endian words, with
+    // masks for the bytes that belong to it.
+    struct Member {
+        uint64_t words[3] = {};
+        uint64_t masks[3] = {};
+        uint8_t length = 0; // up to 24 bytes: names are shorter than 22 letters
+    };
+    // The member of known name i, or null past the last name.
+    constexpr const Member* member(size_t i) const { return i < m_names.size() ? &m_members[i] : nullptr; }
 
     // The first eight bytes of a name, little-endian, zero past its end.
     static constexpr uint64_t head(const char* name, size_t length)
@@ -98,6 +123,7 @@ private:
     std::span<const std::string_view> m_names;
     int8_t m_buckets[kBuckets] = {};
     uint64_t m_heads[kMaxNames] = {};
+    Member m_members[kMaxNames] = {};
 };
 
 // The members each stored record is read from.
@@ -157,6 +183,36 @@ inline constexpr NameSet kStateNames(kStateNamesList);
 inline constexpr std::string_view kViewportNamesList[] = {"x", "y", "zoom"};
 inline constexpr NameSet kViewportNames(kViewportNamesList);
 
+// A stored text as a QString. Nearly all stored text is ASCII (ids, times, colours, most
+// words), which is widened here in blocks; anything else is decoded as UTF-8.
+inline QString decodedText(const char* text, size_t length)
+{
+#if defined(__SSE2__)
+    __m128i high = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16)
+        high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+    bool ascii = _mm_movemask_epi8(high) == 0;
+    for (; i < length; ++i)
+        ascii &= static_cast<unsigned char>(text[i]) < 0x80;
+    if (!ascii)
+        return QString::fromUtf8(text, qsizetype(length));
+    QString out(qsizetype(length), Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    const __m128i zero = _mm_setzero_si128();
+    for (i = 0; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    for (; i < length; ++i)
+        to[i] = char16_t(static_cast<unsigned char>(text[i]));
+    return out;
+#else
+    return QString::fromUtf8(text, qsizetype(length));
+#endif
+}
+
 // Short texts repeat all over a board (times of cards made together, colours, kinds, alignments):
 // while a stored state is read, the last text seen in each of a few hundred slots is handed
 // out again instead of being decoded and allocated once more. The keys point into the stored
@@ -167,7 +223,7 @@ public:
     QString get(const char* text, size_t length)
     {
         if (length > kLongest)
-            return QString::fromUtf8(text, qsizetype(length));
+            return decodedText(text, length);
         // Its first and last eight bytes tell short texts apart well enough (times differ at
         // the end, colours anywhere), and cost two loads.
         uint64_t head = 0, tail = 0;
@@ -187,7 +243,7 @@ public:
         slot.length = length;
         slot.head = head;
         slot.tail = tail;
-        slot.value = QString::fromUtf8(text, qsizetype(length));
+        slot.value = decodedText(text, length);
         return slot.value;
     }
 
