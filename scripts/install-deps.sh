@@ -10,7 +10,7 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   zip unzip minisign python3
-  xvfb xauth
+  xvfb xauth xdotool
 )
 brew_packages=(cmake ninja ccache pkg-config qt rapidjson gumbo-parser zlib libsodium icu4c googletest
   google-benchmark minisign)
