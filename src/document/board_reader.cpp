@@ -173,7 +173,7 @@ public:
     // The value RapidJSON reads with full precision. Stored numbers are mostly short: whole
     // ones and decimals of up to 15 digits are read here, exactly (a decimal is one correctly
     // rounded division); anything else goes the longer way.
-    double number()
+    [[gnu::always_inline]] double number()
     {
         const char* const start = next();
         const bool negative = *start == '-';
