@@ -566,6 +566,21 @@ private:
         const Str s = m_in.string();
         return s.inText ? m_texts.get(s.data, s.size) : decodedText(s.data, s.size);
     }
+    // A field that most often keeps the value it starts with (a default or a shared colour):
+    // when the stored text is that value, the field is left as it is.
+    void textUnlessSame(QString& field)
+    {
+        const Str s = m_in.string();
+        if (s.inText && qsizetype(s.size) == field.size()) {
+            const QChar* f = field.constData();
+            size_t i = 0;
+            while (i < s.size && static_cast<unsigned char>(s.data[i]) < 0x80 && f[i].unicode() == s.data[i])
+                ++i;
+            if (i == s.size)
+                return;
+        }
+        field = s.inText ? m_texts.get(s.data, s.size) : decodedText(s.data, s.size);
+    }
     std::optional<QString> nullableText()
     {
         if (m_in.null())
@@ -671,7 +686,7 @@ private:
                 p.siteName = nullableText();
                 break;
             case n["kind"]:
-                p.kind = text();
+                textUnlessSame(p.kind);
                 break;
             case n["imageAssetId"]:
                 p.imageAssetId = nullableText();
@@ -731,7 +746,7 @@ private:
             record(n, nullptr, [&](int i) {
                 switch (i) {
                 case n["color"]:
-                    stroke.color = text();
+                    textUnlessSame(stroke.color);
                     break;
                 case n["width"]:
                     stroke.width = number();
@@ -795,7 +810,7 @@ private:
                     d.color = nullableText();
                     break;
                 case n["align"]:
-                    d.align = text();
+                    textUnlessSame(d.align);
                     break;
                 case n["rotation"]:
                     d.rotation = optNumber();
@@ -926,7 +941,7 @@ private:
         }
         case NodeType::frame: {
             FrameData d;
-            record(kFrameNames, &foreign, [&](int) { d.color = text(); });
+            record(kFrameNames, &foreign, [&](int) { textUnlessSame(d.color); });
             return d;
         }
         case NodeType::shape: {
@@ -935,7 +950,7 @@ private:
             record(n, &foreign, [&](int i) {
                 switch (i) {
                 case n["shape"]:
-                    d.shape = text();
+                    textUnlessSame(d.shape);
                     break;
                 case n["fill"]:
                     d.fill = nullableText();
@@ -956,10 +971,10 @@ private:
             record(n, &foreign, [&](int i) {
                 switch (i) {
                 case n["diagonal"]:
-                    d.diagonal = text();
+                    textUnlessSame(d.diagonal);
                     break;
                 case n["stroke"]:
-                    d.stroke = text();
+                    textUnlessSame(d.stroke);
                     break;
                 case n["strokeWidth"]:
                     d.strokeWidth = number();
@@ -968,10 +983,10 @@ private:
                     d.dashed = flag();
                     break;
                 case n["startCap"]:
-                    d.startCap = text();
+                    textUnlessSame(d.startCap);
                     break;
                 case n["endCap"]:
-                    d.endCap = text();
+                    textUnlessSame(d.endCap);
                     break;
                 }
             });
