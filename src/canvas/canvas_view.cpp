@@ -739,7 +739,8 @@ CardView* CanvasView::cardAt(const QPoint& viewPoint) const
                 for (QGraphicsItem* up = card->parentItem(); up; up = up->parentItem())
                     if (auto* outer = dynamic_cast<CardView*>(up))
                         card = outer;
-                if (QRectF(QPointF(0, 0), card->cardSize()).contains(card->mapFromScene(scenePoint)))
+                if (card->pointerAreaOutsideBox() ||
+                    QRectF(QPointF(0, 0), card->cardSize()).contains(card->mapFromScene(scenePoint)))
                     return card;
                 break;
             }

@@ -58,6 +58,10 @@ public:
     // menu and drop routing; empty when there is none ("data-child-id").
     virtual QString childIdAt(const QPointF&) const { return {}; }
 
+    // Whether the card's pointer area (shape()) reaches outside its box, like a frame's edge
+    // bands; otherwise the canvas counts only points inside the box as the card's.
+    virtual bool pointerAreaOutsideBox() const { return false; }
+
     // Whether the view's own children (fields, buttons) take a press at this local point, so
     // the canvas leaves it to them instead of selecting or panning.
     virtual bool wantsPointerAt(const QPointF&) const { return false; }

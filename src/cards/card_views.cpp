@@ -4,6 +4,9 @@
 #include "cards/column/column_view.h"
 #include "cards/note/note_view.h"
 #include "cards/note/title_view.h"
+#include "cards/shape/frame_view.h"
+#include "cards/shape/line_view.h"
+#include "cards/shape/shape_view.h"
 
 namespace pinora {
 
@@ -13,6 +16,9 @@ void registerCardViews(CardViewRegistry& registry)
     registry.registerView(NodeType::title, [](const CardViewContext& c, const NodePtr& n) { return new TitleView(c, n); });
     registry.registerView(NodeType::board,
                           [](const CardViewContext& c, const NodePtr& n) { return new BoardTileView(c, n); });
+    registry.registerView(NodeType::shape, [](const CardViewContext& c, const NodePtr& n) { return new ShapeView(c, n); });
+    registry.registerView(NodeType::line, [](const CardViewContext& c, const NodePtr& n) { return new LineView(c, n); });
+    registry.registerView(NodeType::frame, [](const CardViewContext& c, const NodePtr& n) { return new FrameView(c, n); });
     // A column draws its items with the views registered here.
     registry.registerView(NodeType::column, [&registry](const CardViewContext& c, const NodePtr& n) {
         return new ColumnView(c, n, registry);

@@ -140,6 +140,27 @@ void ResizeHandles::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         box.setTop(std::min(box.top() + d.y(), box.bottom() - m_options.minHeight));
     if (m_dragEdges & Bottom)
         box.setBottom(std::max(box.bottom() + d.y(), box.top() + m_options.minHeight));
+    const bool corner = (m_dragEdges & (Left | Right)) && (m_dragEdges & (Top | Bottom));
+    if (corner && m_options.keepAspect && m_options.keepAspect() && m_startBox.height() > 0 &&
+        m_startBox.width() > 0) {
+        // The side that moved more leads and the other follows; both stay above their minimum.
+        const double ratio = m_startBox.width() / m_startBox.height();
+        double w = box.width(), h = box.height();
+        if (w / ratio >= h)
+            h = w / ratio;
+        else
+            w = h * ratio;
+        if (w < m_options.minWidth) {
+            w = m_options.minWidth;
+            h = w / ratio;
+        }
+        if (h < m_options.minHeight) {
+            h = m_options.minHeight;
+            w = h * ratio;
+        }
+        box = QRectF(m_dragEdges & Left ? m_startBox.right() - w : m_startBox.left(),
+                     m_dragEdges & Top ? m_startBox.bottom() - h : m_startBox.top(), w, h);
+    }
     if (m_options.veto && !m_options.veto(box))
         return;
     if (m_options.apply) {

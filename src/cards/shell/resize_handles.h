@@ -26,6 +26,9 @@ public:
         std::function<bool(const QRectF&)> veto;
         // Writes an accepted box; by default the node's width and height and its position.
         std::function<void(const QRectF&, int edges)> apply;
+        // Asked on every step of a corner drag: while it says so, the box keeps the aspect
+        // ratio it had when the drag began, and the corner opposite the handle stays put.
+        std::function<bool()> keepAspect;
     };
 
     ResizeHandles(CardView* card, Options options);
