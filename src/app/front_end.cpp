@@ -13,6 +13,7 @@
 #include "cards/drawing/drawing_mode.h"
 #include "cards/drawing/drawing_surface.h"
 #include "cards/drawing/drawing_view.h"
+#include "cards/image/image_view.h"
 #include "cards/menu/canvas_commands.h"
 #include "cards/menu/card_menu_controller.h"
 #include "document/board_store.h"
@@ -69,6 +70,8 @@ void FrontEnd::start()
     // Drawing mode: its sketch lives beside the board store; drawing cards open it for editing.
     m_drawing = std::make_unique<DrawingMode>(*m_board);
     registerDrawingView(m_cardViews, *m_drawing);
+    // Image cards draw their pictures from the asset store, decoded once per picture.
+    registerImageView(m_cardViews, {new PictureLibrary(*m_assets, this), &choosePictureFile});
     auto* root = new RootView(*m_board, m_cardViews, m_theme, m_notices, &m_window);
     root->installEventFilter(this);
     m_root = root;

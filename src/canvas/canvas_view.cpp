@@ -646,7 +646,7 @@ void CanvasView::placeToolbar(const Toolbar& t)
     }
     QWidget* bar = t.bar;
     bar->adjustSize();
-    const QRectF box = mapFromScene(QRectF(t.card->pos(), t.card->cardSize())).boundingRect();
+    const QRectF box = mapFromScene(t.card->mapToScene(QRectF(QPointF(0, 0), t.card->cardSize()))).boundingRect();
     // The bar's contents rectangle is anchored; its margins are room for its shadow.
     const QMargins margins = bar->contentsMargins();
     const QSize size = bar->contentsRect().size();
@@ -654,6 +654,9 @@ void CanvasView::placeToolbar(const Toolbar& t)
     switch (t.side) {
     case ToolbarSide::Above:
         topLeft = {box.center().x() - size.width() / 2.0, box.top() - kToolbarGap - size.height()};
+        break;
+    case ToolbarSide::AboveStart:
+        topLeft = {box.left(), box.top() - kItemToolbarGap - size.height()};
         break;
     case ToolbarSide::Right:
         topLeft = {box.right() + kToolbarGap, box.center().y() - size.height() / 2.0};
@@ -1078,6 +1081,19 @@ void CanvasView::setDrawingMode(bool on, bool eraser)
 
 // ---- Drops ----------------------------------------------------------------------------------------
 
+void CanvasView::setFileDragCard(CardView* card)
+{
+    if (card && !card->takesFiles())
+        card = nullptr;
+    if (card == m_fileDragCard)
+        return;
+    if (m_fileDragCard)
+        m_fileDragCard->fileDragHover(false);
+    m_fileDragCard = card;
+    if (card)
+        card->fileDragHover(true);
+}
+
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
@@ -1104,6 +1120,7 @@ void CanvasView::dragMoveEvent(QDragMoveEvent* event)
     }
     event->setDropAction(tool ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
+    setFileDragCard(tool ? nullptr : cardAt(event->position().toPoint()));
     std::optional<DropTarget> target;
     const bool columnable = !m_dragKind || typeTraits(*m_dragKind).columnCapable;
     if (m_columnTarget && columnable)
@@ -1114,6 +1131,7 @@ void CanvasView::dragMoveEvent(QDragMoveEvent* event)
 
 void CanvasView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    setFileDragCard(nullptr);
     if (m_store.state().dropTarget)
         m_store.setDropTarget(std::nullopt);
     QGraphicsView::dragLeaveEvent(event);
@@ -1148,9 +1166,14 @@ void CanvasView::dropEvent(QDropEvent* event)
         }
         return;
     }
+    setFileDragCard(nullptr);
     if (mime->hasUrls()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
+        // A card that takes files gets the first say; what it leaves lands on the canvas.
+        if (CardView* card = cardAt(event->position().toPoint()); card && card->takesFiles() &&
+                                                                 card->dropFiles(mime->urls()))
+            return;
         if (m_fileDropHandler)
             m_fileDropHandler({mime->urls(), {p.x(), p.y()}, target});
         return;

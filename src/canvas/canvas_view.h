@@ -115,7 +115,9 @@ public:
     // kToolbarGap pixels from the card's edge, centred along it. Shown while enabled and either
     // forced or its card is the only selected card of the board. The canvas takes ownership;
     // the bar goes when its card view goes.
-    enum class ToolbarSide { Above, Right, Left };
+    // AboveStart: left-aligned, kItemToolbarGap above (the toolbar of an item inside a column).
+    enum class ToolbarSide { Above, Right, Left, AboveStart };
+    static constexpr int kItemToolbarGap = 8;
     void addToolbar(CardView* card, QWidget* bar, ToolbarSide side = ToolbarSide::Above);
     void setToolbarSide(QWidget* bar, ToolbarSide side);
     void setToolbarEnabled(QWidget* bar, bool enabled);
@@ -204,6 +206,7 @@ private:
     void placeToolbars();
     void placeToolbar(const Toolbar& t);
     bool toolbarVisible(const Toolbar& t) const;
+    void setFileDragCard(CardView* card);
     void updateHint();
     void placeControls();
     void handleReveal(const State& state, const State& previous);
@@ -259,6 +262,7 @@ private:
     ColumnTargetResolver m_columnTarget;
     SelectionBoxTest m_selectionBoxAt;
     std::optional<NodeType> m_dragKind;
+    QPointer<CardView> m_fileDragCard; // the card files are dragged over, when it takes files
 };
 
 } // namespace pinora

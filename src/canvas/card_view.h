@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QGraphicsObject>
+#include <QList>
+#include <QUrl>
 
 namespace pinora {
 
@@ -86,6 +88,12 @@ public:
     // A primary double click on the card itself (not on its own controls), after the press the
     // canvas made of it; local coordinates.
     virtual void doubleClicked(const QPointF&) {}
+    // Files dragged from outside over the card: a card that takes files (an empty image card
+    // takes a picture) says so, hears while the drag hovers over it, and is offered the drop
+    // first; a drop it does not take goes on to the canvas.
+    virtual bool takesFiles() const { return false; }
+    virtual void fileDragHover(bool) {}
+    virtual bool dropFiles(const QList<QUrl>&) { return false; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -5,6 +5,7 @@
 #include "canvas/theme.h"
 #include "cards/board/board_tile_view.h"
 #include "cards/column/column_buttons.h"
+#include "cards/image/image_geometry.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
 #include "document/board_store.h"
@@ -269,12 +270,8 @@ NodePtr ColumnView::shownRecord(const NodePtr& source) const
         shown->height = kBoardTileHeight;
         break;
     case NodeType::image:
-        // As tall as the picture's proportions make it at the item's width.
-        if (source->width && source->height && *source->width > 0) {
-            shown->height = width * *source->height / *source->width;
-        } else if (const auto* d = source->dataAs<ImageData>(); d && d->naturalWidth > 0) {
-            shown->height = width * d->naturalHeight / d->naturalWidth;
-        }
+        // As tall as the picture's shown proportions make it at the item's width.
+        shown->height = imageHeightInColumn(source->dataAs<ImageData>(), width);
         break;
     default:
         break;

@@ -1,0 +1,213 @@
+#include "image_fixture.h"
+
+#include "cards/shell/resize_handles.h"
+#include "document/node_types.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+using namespace pinora;
+using namespace pinora::test;
+
+namespace {
+
+// Files dragged over the canvas and dropped at a view point.
+void dropFiles(ImageFixture& f, const QStringList& paths, QPoint at)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.surface(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.surface(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.surface(), &drop);
+}
+
+} // namespace
+
+TEST(ImageCard, PicturesLoadOnceAndMissingOnesSayUnavailable)
+{
+    ImageFixture f;
+    const ImageImportResult stored = f.storedPicture(400, 200);
+    const QString a = f.addImage({0, 0}, stored, 320, 160);
+    const QString b = f.addImage({400, 0}, stored, 200, 100);
+    ASSERT_TRUE(f.ready(a));
+    ASSERT_TRUE(f.ready(b));
+    EXPECT_EQ(f.image(a)->loading(), ImageView::Loading::ready);
+    // One decoded picture behind both cards.
+    EXPECT_EQ(f.image(a)->picture(), f.image(b)->picture());
+    EXPECT_EQ(f.image(a)->picture()->size(), QSize(400, 200));
+    EXPECT_EQ(f.image(a)->accessibleName(), "Image");
+
+    LogCapture log;
+    const QString gone =
+        f.addImage({0, 300}, ImageImportResult{QStringLiteral("no-such-asset"), 10, 10}, 100, 100);
+    ASSERT_TRUE(f.ready(gone));
+    EXPECT_EQ(f.image(gone)->loading(), ImageView::Loading::missing);
+    EXPECT_TRUE(log.contains(QStringLiteral("[pinora] could not load asset")));
+    // The card keeps its fields; the toolbar still turns it but cannot crop.
+    f.select(gone);
+    ASSERT_TRUE(f.image(gone)->toolbar());
+    EXPECT_FALSE(f.image(gone)->toolbarButton("Crop")->isEnabled());
+    f.clickButton(f.image(gone)->toolbarButton("Rotate right"));
+    EXPECT_EQ(f.dataOf(gone).rotation, 90);
+    f.image(gone)->openCropEditor();
+    EXPECT_FALSE(f.image(gone)->cropEditor());
+}
+
+TEST(ImageCard, ChoosingAPictureFillsTheEmptyCardInOneStep)
+{
+    ImageFixture f;
+    const QString id = f.add(NodeType::image, {100, 100});
+    ImageView* view = f.image(id);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->empty());
+    EXPECT_TRUE(view->chooseButton()->isVisible());
+    EXPECT_EQ(view->accessibleName(), "Empty image");
+    // Empty cards have neither toolbar nor handles.
+    f.select(id);
+    EXPECT_FALSE(view->toolbar());
+    EXPECT_FALSE(view->handles());
+
+    // Cancelling the picker changes nothing.
+    f.clickButton(view->chooseButton());
+    EXPECT_EQ(f.pickerAsked, 1);
+    EXPECT_FALSE(view->adding());
+
+    const size_t steps = f.undoSteps();
+    f.pickerAnswer = f.pictureFile(QStringLiteral("wide.png"), 960, 480);
+    f.clickButton(view->chooseButton());
+    EXPECT_TRUE(view->adding());
+    EXPECT_FALSE(view->chooseButton()->isEnabled());
+    EXPECT_EQ(view->chooseButton()->text(), "Adding…");
+    ASSERT_TRUE(waitUntil([&] { return !view->adding(); }));
+    const ImageData& d = f.dataOf(id);
+    ASSERT_TRUE(d.assetId);
+    EXPECT_EQ(d.naturalWidth, 960);
+    EXPECT_EQ(d.naturalHeight, 480);
+    const QSizeF size = newImageCardSizeOnScreen(960, 480);
+    EXPECT_EQ(f.node(id)->width, size.width());
+    EXPECT_EQ(f.node(id)->height, size.height());
+    EXPECT_EQ(f.undoSteps(), steps + 1);
+    EXPECT_FALSE(view->chooseButton()->isVisible());
+    ASSERT_TRUE(f.ready(id));
+    EXPECT_EQ(view->loading(), ImageView::Loading::ready);
+
+    // Undo takes the picture and the size back together.
+    f.store.undo();
+    EXPECT_FALSE(f.dataOf(id).assetId);
+    EXPECT_EQ(f.node(id)->width, 320);
+}
+
+TEST(ImageCard, AFailedImportLeavesTheCardEmpty)
+{
+    ImageFixture f;
+    const QString id = f.add(NodeType::image, {100, 100});
+    LogCapture log;
+    const size_t steps = f.undoSteps();
+    f.pickerAnswer = f.textFile(QStringLiteral("notes.txt"));
+    f.clickButton(f.image(id)->chooseButton());
+    ASSERT_TRUE(waitUntil([&] { return !f.image(id)->adding(); }));
+    EXPECT_FALSE(f.dataOf(id).assetId);
+    EXPECT_EQ(f.undoSteps(), steps);
+    EXPECT_TRUE(log.contains(QStringLiteral("[pinora] could not import image")));
+    EXPECT_TRUE(f.image(id)->chooseButton()->isEnabled());
+    EXPECT_EQ(f.image(id)->chooseButton()->text(), "Choose image");
+}
+
+TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)
+{
+    ImageFixture f;
+    const QString id = f.add(NodeType::image, {100, 100});
+    const QPoint centre = f.cardPoint(id, {160, 100});
+
+    // A text file is not the card's: it lands on the canvas as a file card, the card stays empty.
+    dropFiles(f, {f.textFile(QStringLiteral("a.txt"))}, centre);
+    ASSERT_TRUE(waitUntil([&] { return !f.imports.busy() && nodesOf(f.store.state(), f.home).size() == 2; }));
+    EXPECT_FALSE(f.dataOf(id).assetId);
+    EXPECT_EQ(nodesOf(f.store.state(), f.home)[1]->type, NodeType::file);
+    EXPECT_FALSE(f.image(id)->fileDragOver());
+
+    // Two pictures: the first fills the card, the second is ignored.
+    dropFiles(f,
+              {f.pictureFile(QStringLiteral("first.png"), 300, 100),
+               f.pictureFile(QStringLiteral("second.png"), 50, 50)},
+              centre);
+    ASSERT_TRUE(waitUntil([&] { return f.dataOf(id).assetId.has_value(); }));
+    EXPECT_EQ(f.dataOf(id).naturalWidth, 300);
+    spin(100);
+    EXPECT_EQ(nodesOf(f.store.state(), f.home).size(), 2u);
+    EXPECT_FALSE(f.image(id)->takesFiles());
+}
+
+TEST(ImageCard, FileDragHoverHighlightsTheEmptyCard)
+{
+    ImageFixture f;
+    const QString id = f.add(NodeType::image, {100, 100});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(f.textFile(QStringLiteral("a.txt")))});
+    QDragEnterEvent enter(f.cardPoint(id, {20, 20}), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.surface(), &enter);
+    QDragMoveEvent over(f.cardPoint(id, {20, 20}), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.surface(), &over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_EQ(over.dropAction(), Qt::CopyAction);
+    EXPECT_TRUE(f.image(id)->fileDragOver());
+    QDragMoveEvent away(f.at({900, 600}), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.surface(), &away);
+    EXPECT_FALSE(f.image(id)->fileDragOver());
+}
+
+TEST(ImageCard, DrawsThePictureTurnedMirroredAndHidden)
+{
+    ImageFixture f;
+    // Left half red, right half blue, a green band along the top.
+    const ImageImportResult stored = f.storedPicture(400, 200);
+    const QString id = f.addImage({100, 100}, stored, 400, 200);
+    ASSERT_TRUE(f.ready(id));
+    auto colourAt = [&](QPointF local) {
+        QApplication::processEvents();
+        const QImage shot = f.surface()->grab().toImage();
+        const QPoint p = f.cardPoint(id, local) * shot.devicePixelRatio();
+        return QColor(shot.pixel(p));
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40;
+    };
+    EXPECT_TRUE(near(colourAt({100, 120}), Qt::red));
+    EXPECT_TRUE(near(colourAt({300, 120}), Qt::blue));
+    EXPECT_TRUE(near(colourAt({200, 8}), Qt::green));
+
+    f.select(id);
+    f.clickButton(f.image(id)->toolbarButton("Flip horizontal"));
+    f.store.selectNodes(f.home, {});
+    EXPECT_TRUE(near(colourAt({100, 120}), Qt::blue));
+    EXPECT_TRUE(near(colourAt({300, 120}), Qt::red));
+
+    // Turned half round (after the flip): the band is at the bottom, red back on the left.
+    f.store.rotateImage(f.home, id, 90);
+    f.store.rotateImage(f.home, id, 90);
+    EXPECT_TRUE(near(colourAt({100, 80}), Qt::red));
+    EXPECT_TRUE(near(colourAt({200, 192}), Qt::green));
+
+    // Hidden: blurred under a veil, so the sharp colours are gone near the middle.
+    f.store.setImagesHidden(f.home, {id}, true);
+    const QColor middle = colourAt({200, 100});
+    EXPECT_FALSE(near(middle, Qt::red));
+    EXPECT_FALSE(near(middle, Qt::blue));
+
+    // A card whose picture is missing draws the tint, not a picture.
+    const QString gone = f.addImage({600, 100}, ImageImportResult{QStringLiteral("gone"), 10, 10}, 200, 100);
+    ASSERT_TRUE(f.ready(gone));
+    QApplication::processEvents();
+    const QImage shot = f.surface()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(f.cardPoint(gone, {20, 20}) * shot.devicePixelRatio())), theme::cardTint);
+}
