@@ -9,7 +9,6 @@
 #include <QTextList>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace pinora {
 
@@ -42,35 +41,6 @@ QTextCharFormat markModifier(TextMarks m, bool on)
     return f;
 }
 
-// Gives the editor's blocks the structure of doc, whose text is the editor's text.
-bool restructure(QTextDocument& editor, const RichTextDocument& doc)
-{
-    QTextDocument shaped;
-    loadTextDocument(shaped, doc);
-    if (shaped.blockCount() != editor.blockCount() || shaped.toPlainText() != editor.toPlainText())
-        return false;
-    QTextCursor edit(&editor);
-    edit.beginEditBlock();
-    std::unordered_map<const QTextList*, QTextList*> lists;
-    QTextBlock target = editor.begin();
-    for (QTextBlock source = shaped.begin(); source.isValid();
-         source = source.next(), target = target.next()) {
-        QTextBlockFormat format = source.blockFormat();
-        format.clearProperty(QTextFormat::ObjectIndex);
-        QTextCursor c(target);
-        c.setBlockFormat(format);
-        if (const QTextList* list = source.textList()) {
-            QTextList*& mapped = lists[list];
-            if (!mapped)
-                mapped = c.createList(list->format());
-            else
-                mapped->add(target);
-        }
-    }
-    edit.endEditBlock();
-    return true;
-}
-
 } // namespace
 
 std::vector<TitleFormat> activeTitleFormats(const QTextCursor& caret)
@@ -100,7 +70,7 @@ void toggleWholeTitleFormat(QTextCursor& caret, TitleFormat format)
         return;
     }
     toggleWholeTitleFormat(doc, format);
-    if (!restructure(*editor, doc)) {
+    if (!restructureTextDocument(*editor, doc)) {
         // Text the schema reads differently (objects, stray separators): load it afresh and
         // keep the caret within the new text.
         const int anchor = caret.anchor();

@@ -392,6 +392,34 @@ void loadStoredHtml(QTextDocument& target, const QString& html, RichTextSchema s
     loadTextDocument(target, readHtml(html, schema));
 }
 
+bool restructureTextDocument(QTextDocument& editor, const RichTextDocument& doc)
+{
+    QTextDocument shaped;
+    loadTextDocument(shaped, doc);
+    if (shaped.blockCount() != editor.blockCount() || shaped.toPlainText() != editor.toPlainText())
+        return false;
+    QTextCursor edit(&editor);
+    edit.beginEditBlock();
+    std::unordered_map<const QTextList*, QTextList*> lists;
+    QTextBlock target = editor.begin();
+    for (QTextBlock source = shaped.begin(); source.isValid();
+         source = source.next(), target = target.next()) {
+        QTextBlockFormat format = source.blockFormat();
+        format.clearProperty(QTextFormat::ObjectIndex);
+        QTextCursor c(target);
+        c.setBlockFormat(format);
+        if (const QTextList* list = source.textList()) {
+            QTextList*& mapped = lists[list];
+            if (!mapped)
+                mapped = c.createList(list->format());
+            else
+                mapped->add(target);
+        }
+    }
+    edit.endEditBlock();
+    return true;
+}
+
 QString storedHtmlOf(const QTextDocument& source, RichTextSchema schema)
 {
     const RichTextDocument doc = readTextDocument(source, schema);

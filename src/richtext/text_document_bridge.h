@@ -38,6 +38,11 @@ RichTextDocument readTextDocument(const QTextDocument& source, RichTextSchema sc
 // Stored HTML into an editor: read through the schema, then loaded.
 void loadStoredHtml(QTextDocument& target, const QString& html, RichTextSchema schema);
 
+// Gives the editor's blocks the block formats and lists of doc, whose text (block by block) is
+// the editor's text, as one undo step that keeps the character formats, the caret and the
+// selection. False, with nothing changed, when the texts differ.
+bool restructureTextDocument(QTextDocument& editor, const RichTextDocument& doc);
+
 // An editor's content as the text a card stores: "" when the content is empty (no character
 // and no hard break in any block), otherwise the stored HTML form.
 QString storedHtmlOf(const QTextDocument& source, RichTextSchema schema);

@@ -1,7 +1,11 @@
 #include "cards/note/note_view.h"
 
 #include "canvas/theme.h"
+#include "canvas/canvas_view.h"
+#include "cards/note/rich_text_editor.h"
+#include "cards/note/text_toolbars.h"
 #include "cards/shell/resize_handles.h"
+#include "document/board_store.h"
 #include "document/palette.h"
 #include "richtext/stored_html.h"
 
@@ -11,7 +15,8 @@
 
 namespace pinora {
 
-NoteView::NoteView(const CardViewContext& context, const NodePtr& node) : CardView(context, node), m_shell(this, this)
+NoteView::NoteView(const CardViewContext& context, const NodePtr& node)
+    : CardView(context, node), m_shell(this, this), m_editing(*this)
 {
     setCursor(Qt::IBeamCursor);
     relayout();
@@ -19,6 +24,77 @@ NoteView::NoteView(const CardViewContext& context, const NodePtr& node) : CardVi
         ensureHandles();
     m_shell.setSelected(node->selected);
     m_shell.finishTransition();
+    connect(&m_editing, &RichTextEditing::started, this, &NoteView::editingChanged);
+    connect(&m_editing, &RichTextEditing::finished, this, &NoteView::editingChanged);
+    connect(&m_editing, &RichTextEditing::contentHeightChanged, this, &NoteView::relayout);
+    followSelection();
+}
+
+RichTextStyle NoteView::textStyle() const
+{
+    const auto* d = node()->dataAs<TextData>();
+    RichTextStyle style;
+    style.schema = RichTextSchema::Note;
+    style.fontSize = d ? d->fontSize : 15;
+    style.colour = inkColour();
+    style.placeholder = QStringLiteral("Type something…");
+    style.placeholderColour = (d && d->background) ? theme::withAlpha(style.colour, 0.4) : theme::inkFaint;
+    return style;
+}
+
+void NoteView::startEditing(std::optional<QPointF> caretAt)
+{
+    if (m_editing.active())
+        return;
+    const auto* d = node()->dataAs<TextData>();
+    const double width = node()->width.value_or(kDefaultWidth) - 2 * kPadX;
+    m_editing.start(d ? d->html : QString(), textStyle(), QPointF(kPadX, kPadY), width, {}, caretAt);
+}
+
+void NoteView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
+{
+    // A plain click edits; with Shift or Cmd it only changes the selection.
+    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)))
+        startEditing(local);
+}
+
+void NoteView::doubleClicked(const QPointF& local)
+{
+    startEditing(local);
+}
+
+void NoteView::documentChanged(const State& state, const State&)
+{
+    // An edit request (a new note, Enter, the card menu's Edit) opens the editor.
+    if (!state.focusNodeId || *state.focusNodeId != nodeId())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const auto& focus = context().store->state().focusNodeId;
+        if (!focus || *focus != nodeId())
+            return;
+        context().store->clearFocus();
+        startEditing();
+    });
+}
+
+void NoteView::editingChanged()
+{
+    if (m_toolbar)
+        m_toolbar->setEditor(m_editing.editor());
+    relayout();
+    update();
+}
+
+void NoteView::followSelection()
+{
+    // The toolbar is made the first time the note is selected on the canvas itself.
+    CanvasView* canvas = context().canvas;
+    if (m_toolbar || !node()->selected || !canvas || context().boardId != canvas->boardId())
+        return;
+    m_toolbar = new NoteToolbar(*context().store, context().boardId, nodeId());
+    m_toolbar->setNode(*node());
+    m_toolbar->setEditor(m_editing.editor());
+    canvas->addToolbar(this, m_toolbar);
 }
 
 QColor NoteView::inkColour() const
@@ -38,6 +114,8 @@ QString NoteView::accessibleName() const
 
 void NoteView::completeLayout()
 {
+    if (m_editing.active())
+        return;
     const double height = m_text.size().height() + 2 * kPadY;
     m_estimated = false;
     if (height != m_size.height()) {
@@ -62,13 +140,21 @@ void NoteView::relayout()
 {
     const auto* d = node()->dataAs<TextData>();
     const double width = node()->width.value_or(kDefaultWidth);
-    RichTextLayout::Style style;
-    style.schema = RichTextSchema::Note;
-    style.fontSize = d ? d->fontSize : 15;
-    style.colour = inkColour();
-    style.placeholder = QStringLiteral("Type something…");
-    style.placeholderColour = (d && d->background) ? theme::withAlpha(style.colour, 0.4) : theme::inkFaint;
+    const RichTextStyle style = textStyle();
     m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
+    if (m_editing.active()) {
+        // The live editor's text decides the height.
+        m_editing.setStyle(style);
+        m_editing.place(QPointF(kPadX, kPadY), width - 2 * kPadX);
+        const QSizeF size(width, m_editing.contentHeight() + 2 * kPadY);
+        m_estimated = false;
+        if (size != m_size) {
+            m_size = size;
+            layoutChanged();
+        }
+        update();
+        return;
+    }
     // A size the canvas measured for these very contents stands until the text is drawn.
     const auto& measured = node()->measured;
     const bool first = !m_text.laidOut() && m_size.isEmpty();
@@ -97,7 +183,10 @@ void NoteView::nodeChanged(const NodePtr& previous)
     if (previous->selected != node()->selected) {
         m_shell.setSelected(node()->selected);
         ensureHandles()->follow();
+        followSelection();
     }
+    if (m_toolbar && previous->data != node()->data)
+        m_toolbar->setNode(*node());
 }
 
 void NoteView::paintCard(QPainter& p, const QStyleOptionGraphicsItem* option)
@@ -109,7 +198,8 @@ void NoteView::paintCard(QPainter& p, const QStyleOptionGraphicsItem* option)
         // The size came from the measured one or an estimate; check it once the text is laid out.
         QTimer::singleShot(0, this, [this] { completeLayout(); });
     }
-    m_text.draw(p, QPointF(kPadX, kPadY), option->exposedRect);
+    if (!m_editing.active())
+        m_text.draw(p, QPointF(kPadX, kPadY), option->exposedRect);
 }
 
 void NoteView::hoverEnterEvent(QGraphicsSceneHoverEvent* event)

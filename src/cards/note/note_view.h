@@ -1,15 +1,18 @@
 #pragma once
 
 #include "canvas/card_view.h"
+#include "cards/note/rich_text_editing.h"
 #include "cards/note/rich_text_layout.h"
 #include "cards/shell/card_shell.h"
 
 namespace pinora {
 
+class NoteToolbar;
 class ResizeHandles;
 
-// A note (NodeType text) shown read-only: its stored rich text on the card shell, in its
-// font size, ink or contrastInk of its background; width handles while selected.
+// A note (NodeType text): its stored rich text on the card shell, in its font size, ink or
+// contrastInk of its background; width handles and the "Card style" toolbar while selected.
+// A click, a double click or an edit request opens the live editor over the text.
 class NoteView : public CardView {
     Q_OBJECT
 public:
@@ -31,6 +34,15 @@ public:
     // The note's plain text.
     QString accessibleName() const override;
     void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }
+    void clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers) override;
+    void doubleClicked(const QPointF& local) override;
+    void documentChanged(const State& state, const State& previous) override;
+
+    // Edit mode: the caret goes to the point (local coordinates) or the end.
+    void startEditing(std::optional<QPointF> caretAt = std::nullopt);
+    bool isEditing() const { return m_editing.active(); }
+    RichTextEditing& editing() { return m_editing; }
+    NoteToolbar* toolbar() const { return m_toolbar; }
 
 protected:
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
@@ -41,6 +53,9 @@ protected:
 
 private:
     void relayout();
+    RichTextStyle textStyle() const;
+    void followSelection();
+    void editingChanged();
 
     CardShell m_shell;
     RichTextLayout m_text;
@@ -49,6 +64,8 @@ private:
 
     ResizeHandles* m_handles = nullptr;
     bool m_estimated = false;
+    RichTextEditing m_editing;
+    NoteToolbar* m_toolbar = nullptr;
 };
 
 } // namespace pinora

@@ -89,22 +89,12 @@ void RichTextLayout::collectLines()
 void RichTextLayout::rebuild()
 {
     const bool note = m_style.schema == RichTextSchema::Note;
-    const double em = m_style.fontSize;
     const RichTextDocument content = readHtml(m_html, m_style.schema);
     m_empty = isEmptyContent(content) && m_html.isEmpty();
 
     m_doc = std::make_unique<QTextDocument>();
     m_doc->setUndoRedoEnabled(false);
-    m_doc->setDocumentMargin(0);
-    QFont base = theme::uiFont(em, note ? 400 : 600);
-    if (!note)
-        base.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * em);
-    m_doc->setDefaultFont(base);
-    m_doc->setIndentWidth((note ? 1.4 : 1.1) * em);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(m_style.align);
-    m_doc->setDefaultTextOption(option);
+    setupTypography(*m_doc, m_style);
 
     if (m_empty) {
         // The placeholder sits in the first, empty paragraph.
@@ -119,70 +109,7 @@ void RichTextLayout::rebuild()
         return;
     }
     loadTextDocument(*m_doc, content);
-
-    const int boldWeight = note ? 600 : 800;
-    bool first = true;
-    bool afterHeading = false;
-    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
-        QTextCursor c(block);
-        QTextBlockFormat bf = block.blockFormat();
-        const int heading = bf.headingLevel();
-        const bool inList = block.textList() != nullptr;
-        const bool listContinues = inList && block.textList()->itemNumber(block) > 0;
-        double gap = note ? 0.4 : 0.15;
-        if (afterHeading)
-            gap = 0.25;
-        if (listContinues)
-            gap = note ? 0.15 : 0.25;
-        bf.setTopMargin(first ? 0 : gap * em);
-        bf.setBottomMargin(0);
-        bf.setAlignment(m_style.align);
-        double lineHeight = note ? 160 : 125;
-        if (heading == 1)
-            lineHeight = 130;
-        else if (heading == 2)
-            lineHeight = 135;
-        bf.setLineHeight(lineHeight, QTextBlockFormat::ProportionalHeight);
-        const int quote = bf.property(QTextFormat::BlockQuoteLevel).toInt();
-        if (quote > 0)
-            bf.setLeftMargin(quote * (0.75 * em + 2));
-        c.setBlockFormat(bf);
-
-        // Type that differs from the document's default font: heading sizes, bold weights,
-        // quote opacity. Plain runs inherit the default and are left alone.
-        if (heading > 0) {
-            QTextCursor whole(block);
-            whole.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            QTextCharFormat patch;
-            patch.setFontPointSize((heading == 1 ? 1.35 : 1.15) * em * 0.75);
-            patch.setFontWeight(note ? 600 : boldWeight);
-            if (heading == 1) {
-                patch.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-                patch.setFontLetterSpacing(-0.01 * 1.35 * em);
-            }
-            if (quote > 0)
-                patch.setForeground(theme::withAlpha(m_style.colour, 0.85));
-            whole.mergeCharFormat(patch);
-        } else {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment frag = it.fragment();
-                const bool bold = frag.charFormat().fontWeight() >= QFont::DemiBold;
-                if (!bold && quote == 0)
-                    continue;
-                QTextCursor fc(m_doc.get());
-                fc.setPosition(frag.position());
-                fc.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
-                QTextCharFormat patch;
-                if (bold)
-                    patch.setFontWeight(boldWeight);
-                if (quote > 0)
-                    patch.setForeground(theme::withAlpha(m_style.colour, 0.85));
-                fc.mergeCharFormat(patch);
-            }
-        }
-        afterHeading = heading > 0;
-        first = false;
-    }
+    applyTypography(*m_doc, m_style);
 }
 
 void RichTextLayout::draw(QPainter& painter, const QPointF& topLeft, const QRectF& clip) const

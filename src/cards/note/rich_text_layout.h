@@ -1,6 +1,6 @@
 #pragma once
 
-#include "richtext/rich_text_document.h"
+#include "cards/note/rich_text_typography.h"
 
 #include <QColor>
 #include <QRectF>
@@ -19,15 +19,7 @@ namespace pinora {
 // card's typography, laid out once per (html, size, width, colour) and drawn from then on.
 class RichTextLayout {
 public:
-    struct Style {
-        RichTextSchema schema = RichTextSchema::Note;
-        double fontSize = 15;
-        QColor colour;
-        Qt::Alignment align = Qt::AlignLeft;
-        QString placeholder;
-        QColor placeholderColour;
-        bool operator==(const Style&) const = default;
-    };
+    using Style = RichTextStyle;
 
     RichTextLayout();
     ~RichTextLayout();

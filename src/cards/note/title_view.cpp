@@ -1,7 +1,11 @@
 #include "cards/note/title_view.h"
 
 #include "canvas/theme.h"
+#include "canvas/canvas_view.h"
+#include "cards/note/rich_text_editor.h"
+#include "cards/note/text_toolbars.h"
 #include "cards/shell/resize_handles.h"
+#include "document/board_store.h"
 #include "document/palette.h"
 #include "richtext/stored_html.h"
 
@@ -26,12 +30,119 @@ Qt::Alignment alignmentOf(const QString& align)
 }
 } // namespace
 
-TitleView::TitleView(const CardViewContext& context, const NodePtr& node) : CardView(context, node)
+TitleView::TitleView(const CardViewContext& context, const NodePtr& node) : CardView(context, node), m_editing(*this)
 {
     setCursor(Qt::IBeamCursor);
     relayout();
     if (node->selected)
         updateHandles();
+    connect(&m_editing, &RichTextEditing::started, this, &TitleView::editingChanged);
+    connect(&m_editing, &RichTextEditing::finished, this, &TitleView::editingChanged);
+    connect(&m_editing, &RichTextEditing::contentHeightChanged, this, &TitleView::relayout);
+    followSelection();
+}
+
+RichTextStyle TitleView::textStyle() const
+{
+    const auto* d = node()->dataAs<TitleData>();
+    RichTextStyle style;
+    style.schema = RichTextSchema::Title;
+    style.fontSize = d ? d->fontSize : 24;
+    style.colour = inkColour();
+    style.align = alignmentOf(d ? d->align : QStringLiteral("center"));
+    style.placeholder = QStringLiteral("Title");
+    style.placeholderColour = theme::withAlpha(style.colour, 0.4);
+    return style;
+}
+
+double TitleView::textHeight() const
+{
+    return m_editing.active() ? m_editing.contentHeight() : m_text.size().height();
+}
+
+QTransform TitleView::blockTransform() const
+{
+    QTransform t;
+    const double turn = rotation();
+    if (turn == 90) {
+        t.translate(m_block.height(), 0);
+        t.rotate(90);
+    } else if (turn == -90) {
+        t.translate(0, m_block.width());
+        t.rotate(-90);
+    }
+    return t;
+}
+
+QPointF TitleView::textTopLeft() const
+{
+    return QPointF(kPadX, (m_block.height() - textHeight()) / 2);
+}
+
+void TitleView::startEditing(std::optional<QPointF> caretAt)
+{
+    if (m_editing.active())
+        return;
+    const auto* d = node()->dataAs<TitleData>();
+    const QTransform t = blockTransform();
+    QTransform turn = t;
+    turn.setMatrix(t.m11(), t.m12(), 0, t.m21(), t.m22(), 0, 0, 0, 1);
+    m_editing.start(d ? d->html : QString(), textStyle(), t.map(textTopLeft()), m_block.width() - 2 * kPadX, turn,
+                    caretAt);
+}
+
+void TitleView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
+{
+    // A plain click edits; with Shift or Cmd it only changes the selection.
+    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)))
+        startEditing(local);
+}
+
+void TitleView::doubleClicked(const QPointF& local)
+{
+    startEditing(local);
+}
+
+void TitleView::documentChanged(const State& state, const State&)
+{
+    // An edit request (a new title, Enter, the card menu's Edit) opens the editor.
+    if (!state.focusNodeId || *state.focusNodeId != nodeId())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const auto& focus = context().store->state().focusNodeId;
+        if (!focus || *focus != nodeId())
+            return;
+        context().store->clearFocus();
+        startEditing();
+    });
+}
+
+void TitleView::editingChanged()
+{
+    if (m_toolbar)
+        m_toolbar->setEditor(m_editing.editor());
+    relayout();
+    update();
+}
+
+void TitleView::followSelection()
+{
+    CanvasView* canvas = context().canvas;
+    if (!canvas || context().boardId != canvas->boardId())
+        return;
+    if (!m_toolbar && node()->selected) {
+        // Made the first time the title is selected on the canvas itself.
+        m_toolbar = new TitleToolbar(*context().store, context().boardId, nodeId(), true);
+        m_toolbar->setNode(*node());
+        m_toolbar->setEditor(m_editing.editor());
+        canvas->addToolbar(this, m_toolbar);
+    }
+    if (m_toolbar) {
+        const double turn = rotation();
+        canvas->setToolbarSide(m_toolbar, turn == 90    ? CanvasView::ToolbarSide::Right
+                                          : turn == -90 ? CanvasView::ToolbarSide::Left
+                                                        : CanvasView::ToolbarSide::Above);
+    }
 }
 
 double TitleView::rotation() const
@@ -58,18 +169,17 @@ void TitleView::relayout()
     // the stored width.
     const double width = turned ? node()->height.value_or(kDefaultWidth) : node()->width.value_or(kDefaultWidth);
     const double minHeight = turned ? node()->width.value_or(0) : node()->height.value_or(0);
-    RichTextLayout::Style style;
-    style.schema = RichTextSchema::Title;
-    style.fontSize = d ? d->fontSize : 24;
-    style.colour = inkColour();
-    style.align = alignmentOf(d ? d->align : QStringLiteral("center"));
-    style.placeholder = QStringLiteral("Title");
-    style.placeholderColour = theme::withAlpha(style.colour, 0.4);
+    const RichTextStyle style = textStyle();
     m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
+    if (m_editing.active()) {
+        // The live editor's text decides the height.
+        m_editing.setStyle(style);
+        m_editing.place(QPointF(kPadX, 0), width - 2 * kPadX);
+    }
     // A size the canvas measured stands until the text is first drawn (see NoteView).
     const auto& measured = node()->measured;
     QSizeF size;
-    const bool first = !m_text.laidOut() && m_size.isEmpty();
+    const bool first = !m_editing.active() && !m_text.laidOut() && m_size.isEmpty();
     if (first && measured && (turned ? measured->height == width : measured->width == width)) {
         size = QSizeF(measured->width, measured->height);
         m_block = turned ? QSizeF(size.height(), size.width()) : size;
@@ -80,10 +190,16 @@ void TitleView::relayout()
         size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
     } else {
         m_estimated = false;
-        m_block = QSizeF(width, std::max(minHeight, m_text.size().height() + 2 * kPadY));
+        m_block = QSizeF(width, std::max(minHeight, textHeight() + 2 * kPadY));
         size = turned ? QSizeF(std::max(node()->width.value_or(0), m_block.height()), width) : m_block;
     }
     updateHandles();
+    if (m_editing.active()) {
+        const QTransform t = blockTransform();
+        QTransform turn = t;
+        turn.setMatrix(t.m11(), t.m12(), 0, t.m21(), t.m22(), 0, 0, 0, 1);
+        m_editing.place(t.map(textTopLeft()), width - 2 * kPadX, turn);
+    }
     if (size != m_size) {
         m_size = size;
         layoutChanged();
@@ -100,6 +216,8 @@ QString TitleView::accessibleName() const
 
 void TitleView::completeLayout()
 {
+    if (m_editing.active())
+        return;
     if (m_text.laidOut() && !m_estimated)
         return;
     m_text.size(); // lays the text out, so relayout() takes the real size
@@ -117,7 +235,7 @@ void TitleView::updateHandles()
     ResizeHandles::Options o;
     o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
     // A step may not squeeze the block below its text plus the vertical margins.
-    auto textFloor = [this] { return m_text.size().height() + 2 * kPadY; };
+    auto textFloor = [this] { return textHeight() + 2 * kPadY; };
     if (rotation() == 0) {
         o.minWidth = kMinLength;
         o.veto = [this, textFloor](const QRectF& box) { return box.height() >= textFloor() || box.height() >= m_size.height(); };
@@ -138,6 +256,10 @@ void TitleView::nodeChanged(const NodePtr& previous)
             m_handles->follow();
         update();
     }
+    if (previous->selected != node()->selected || previous->data != node()->data)
+        followSelection();
+    if (m_toolbar && previous->data != node()->data)
+        m_toolbar->setNode(*node());
 }
 
 void TitleView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
@@ -176,8 +298,8 @@ void TitleView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
         // The size came from the measured one or an estimate; lay out for real once drawn.
         QTimer::singleShot(0, this, [this] { completeLayout(); });
     }
-    const double top = (m_block.height() - m_text.size().height()) / 2;
-    m_text.draw(p, QPointF(kPadX, top));
+    if (!m_editing.active())
+        m_text.draw(p, textTopLeft());
     p.restore();
 }
 

@@ -1,0 +1,166 @@
+#include "cards/note/rich_text_editing.h"
+
+#include "canvas/card_view.h"
+#include "cards/note/editor_registry.h"
+#include "cards/note/rich_text_editor.h"
+#include "document/board_store.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTimer>
+
+#include <cmath>
+
+namespace pinora {
+
+RichTextEditing::RichTextEditing(CardView& card) : m_card(card) {}
+
+RichTextEditing::~RichTextEditing()
+{
+    if (!m_editor)
+        return;
+    // The card went while being edited: what was typed still reaches the store, once the
+    // change that removed the card has been handled. The proxy goes with the card's items.
+    EditorRegistry::instance().remove(m_card.nodeId(), m_editor);
+    const QString pending = pendingHtml();
+    if (pending == m_committed)
+        return;
+    QPointer<BoardStore> store = m_card.context().store;
+    const QString boardId = m_card.context().boardId;
+    const QString nodeId = m_card.nodeId();
+    QTimer::singleShot(0, store.data(), [store, boardId, nodeId, pending] {
+        if (!store)
+            return;
+        DataPatch patch;
+        patch.html = pending;
+        store->updateNodeData(boardId, nodeId, patch);
+    });
+}
+
+void RichTextEditing::start(const QString& html, const RichTextStyle& style, const QPointF& topLeft, double width,
+                            const QTransform& transform, std::optional<QPointF> caretAt)
+{
+    if (m_editor)
+        return;
+    auto* editor = new RichTextEditor(style);
+    editor->setAccessibleName(style.schema == RichTextSchema::Note ? QStringLiteral("Note text")
+                                                                   : QStringLiteral("Title text"));
+    editor->load(html);
+    m_committed = html;
+    m_changed = false;
+    m_editor = editor;
+    m_proxy = new QGraphicsProxyWidget(&m_card);
+    m_proxy->setZValue(6);
+    m_proxy->setWidget(editor);
+    place(topLeft, width, transform);
+    connect(editor->document(), &QTextDocument::contentsChanged, this, [this] { m_changed = true; });
+    connect(editor, &RichTextEditor::contentHeightChanged, this, &RichTextEditing::contentHeightChanged);
+    connect(editor, &RichTextEditor::formatsChanged, this, &RichTextEditing::formatsChanged);
+    connect(editor, &RichTextEditor::focusLost, this, &RichTextEditing::focusLost);
+    // Escape lets the focus go; the card takes it back.
+    connect(editor, &RichTextEditor::escapePressed, this, [this] {
+        if (m_proxy)
+            m_proxy->clearFocus();
+    });
+    EditorRegistry::instance().add(m_card.nodeId(), editor);
+    Q_EMIT started();
+    focusEditor(kFocusRetries, caretAt);
+}
+
+void RichTextEditing::place(const QPointF& topLeft, double width, const QTransform& transform)
+{
+    if (!m_proxy)
+        return;
+    m_editor->setFixedWidth(std::max(1, int(std::floor(width))));
+    m_proxy->setTransform(transform);
+    m_proxy->setPos(topLeft);
+    m_proxy->resize(m_editor->size());
+}
+
+void RichTextEditing::setStyle(const RichTextStyle& style)
+{
+    if (m_editor && !(style == m_editor->textStyle()))
+        m_editor->setTextStyle(style);
+}
+
+double RichTextEditing::contentHeight() const
+{
+    return m_editor ? m_editor->contentHeight() : 0;
+}
+
+QString RichTextEditing::pendingHtml() const
+{
+    if (!m_editor)
+        return m_committed;
+    return m_changed ? m_editor->storedHtml() : m_committed;
+}
+
+void RichTextEditing::focusEditor(int triesLeft, std::optional<QPointF> caretAt)
+{
+    if (!m_editor || !m_proxy)
+        return;
+    if (caretAt) {
+        const auto position = m_editor->positionAt(m_proxy->mapFromItem(&m_card, *caretAt));
+        QTextCursor caret = m_editor->textCursor();
+        caret.setPosition(position.value_or(m_editor->document()->characterCount() - 1));
+        m_editor->setTextCursor(caret);
+    } else {
+        m_editor->moveCursor(QTextCursor::End);
+    }
+    if (QGraphicsScene* scene = m_proxy->scene(); scene && !scene->views().isEmpty()) {
+        QGraphicsView* view = scene->views().front();
+        if (!view->hasFocus())
+            view->setFocus(Qt::OtherFocusReason);
+    }
+    m_proxy->setFocus(Qt::OtherFocusReason);
+    m_editor->setFocus(Qt::OtherFocusReason);
+    if (m_editor->hasFocus() || triesLeft <= 0)
+        return;
+    // A widget just placed in the scene may not take the focus until it has been shown.
+    QTimer::singleShot(kFrameMs, this, [this, triesLeft, caretAt] { focusEditor(triesLeft - 1, caretAt); });
+}
+
+void RichTextEditing::focusLost(Qt::FocusReason reason)
+{
+    if (reason == Qt::PopupFocusReason)
+        return;
+    if (reason == Qt::ActiveWindowFocusReason) {
+        commit(pendingHtml());
+        return;
+    }
+    // After the event that took the focus, unless it came straight back.
+    QTimer::singleShot(0, this, [this] {
+        if (m_editor && !m_editor->hasFocus())
+            finish();
+    });
+}
+
+void RichTextEditing::finish()
+{
+    if (!m_editor)
+        return;
+    const QString pending = pendingHtml();
+    EditorRegistry::instance().remove(m_card.nodeId(), m_editor);
+    RichTextEditor* editor = m_editor;
+    m_editor = nullptr;
+    editor->disconnect(this);
+    m_proxy->hide();
+    m_proxy->deleteLater();
+    m_proxy = nullptr;
+    commit(pending);
+    Q_EMIT finished();
+}
+
+void RichTextEditing::commit(const QString& html)
+{
+    if (html == m_committed)
+        return;
+    m_committed = html;
+    m_changed = false;
+    DataPatch patch;
+    patch.html = html;
+    m_card.context().store->updateNodeData(m_card.context().boardId, m_card.nodeId(), patch);
+}
+
+} // namespace pinora
