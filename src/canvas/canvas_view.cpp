@@ -924,7 +924,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
             m_store.selectNodes(m_boardId, {id});
         }
         if (m_pressCard)
-            m_pressCard->clicked(m_pressModifiers);
+            m_pressCard->clickedAt(m_pressCard->mapFromScene(mapToScene(m_pressPos)), m_pressModifiers);
         break;
     }
     case Press::Pane:

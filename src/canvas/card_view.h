@@ -73,6 +73,9 @@ public:
 
     // A primary click on the card, already counted as a click (not the end of a drag).
     virtual void clicked(Qt::KeyboardModifiers) {}
+    // The same click with the point it was made at (local coordinates), for cards whose click
+    // depends on where it lands (a checklist edits the row under it).
+    virtual void clickedAt(const QPointF&, Qt::KeyboardModifiers modifiers) { clicked(modifiers); }
 
     // What assistive technology is told of the card: by default the role of its kind and the
     // kind's name ("Image"); kinds with words of their own (notes, titles, board tiles) give
