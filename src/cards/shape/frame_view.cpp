@@ -139,11 +139,7 @@ void FrameView::followSelection()
     if (!node()->selected && !m_handles)
         return;
     if (!m_handles) {
-        ResizeHandles::Options o;
-        o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
-        o.corners = true;
-        o.minWidth = kMinSize;
-        o.minHeight = kMinSize;
+        ResizeHandles::Options o = boxHandles(kMinSize);
         m_handles = new ResizeHandles(this, std::move(o));
     }
     m_handles->follow();

@@ -1,5 +1,6 @@
 #include "cards/shape/line_end_handle.h"
 
+#include "canvas/canvas_view.h"
 #include "canvas/shapes/line_drawing.h"
 #include "canvas/theme.h"
 #include "cards/shape/line_view.h"
@@ -7,6 +8,7 @@
 #include "document/selectors.h"
 #include "support/numbers.h"
 
+#include <QAccessibleObject>
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
@@ -16,6 +18,67 @@
 #include <numbers>
 
 namespace pinora {
+
+namespace {
+
+// An end of a line as assistive technology sees it: a slider named "Line start" or "Line end",
+// a part of the line card, placed where the handle is on the screen.
+class LineEndAccessible : public QAccessibleObject {
+public:
+    explicit LineEndAccessible(LineEndHandle* handle) : QAccessibleObject(handle) {}
+
+    LineEndHandle* handle() const { return static_cast<LineEndHandle*>(object()); }
+    CardView* card() const { return handle() ? static_cast<CardView*>(handle()->parentObject()) : nullptr; }
+    CanvasView* canvas() const { return card() ? card()->context().canvas : nullptr; }
+
+    QWindow* window() const override
+    {
+        const CanvasView* c = canvas();
+        return c && c->window() ? c->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return card() ? QAccessible::queryAccessibleInterface(card()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Slider; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && handle() ? handle()->accessibleName() : QString();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!handle()) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = !handle()->isVisible();
+        return s;
+    }
+    QRect rect() const override
+    {
+        const CanvasView* c = canvas();
+        if (!c || !handle())
+            return {};
+        const QRectF box = handle()->mapRectToScene(
+            QRectF(-LineEndHandle::kSize / 2, -LineEndHandle::kSize / 2, LineEndHandle::kSize, LineEndHandle::kSize));
+        const QRect onView = c->viewportTransform().mapRect(box).toRect();
+        return QRect(c->viewport()->mapToGlobal(onView.topLeft()), onView.size());
+    }
+};
+
+QAccessibleInterface* lineEndFactory(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("pinora::LineEndHandle"))
+        if (auto* handle = qobject_cast<LineEndHandle*>(object))
+            return new LineEndAccessible(handle);
+    return nullptr;
+}
+
+} // namespace
 
 QPointF lineEndTarget(const QPointF& fixed, const QPointF& pointer, bool snap)
 {
@@ -32,6 +95,11 @@ QPointF lineEndTarget(const QPointF& fixed, const QPointF& pointer, bool snap)
 
 LineEndHandle::LineEndHandle(LineView* line, LineEnd end) : QGraphicsObject(line), m_line(line), m_end(end)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(lineEndFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(accessibleName());
     setCursor(Qt::CrossCursor);
     setAcceptedMouseButtons(Qt::LeftButton);

@@ -135,14 +135,9 @@ void LineView::buildToolbar()
     }
     m_toolbar->addSeparator();
 
-    m_widthPopover = new ToolbarPopover(QStringLiteral("Line width"), m_toolbar);
-    m_widthPopover->setFace([](QPainter& p, const QRectF& box) {
-        paintWidthTrigger(p, QRectF(box.center().x() - 7, box.center().y() - 7, 14, 14), theme::inkMuted);
-    });
-    m_widths = new WidthMenu(strokeWidths());
-    m_widthPopover->setContent(m_widths);
-    connect(m_widths, &WidthMenu::picked, this, [this](double width) {
-        m_widthPopover->close();
+    m_widthPopover = new WidthPopover(QStringLiteral("Line width"), m_toolbar);
+    m_widths = m_widthPopover->menu();
+    connect(m_widthPopover, &WidthPopover::picked, this, [this](double width) {
         DataPatch patch;
         patch.strokeWidth = width;
         applyStyle(patch);

@@ -16,6 +16,7 @@ class LineEndHandle;
 class ToolbarButton;
 class ToolbarPopover;
 class WidthMenu;
+class WidthPopover;
 
 // A line card: a straight segment between two corners of its box with optional caps, solid or
 // dashed. Only a band along the stroke takes the pointer; the rest of the box lets clicks
@@ -35,7 +36,7 @@ public:
     LineEndHandle* endHandle() const { return m_end; }
     CardToolbar* toolbar() const { return m_toolbar; }
     const QList<ColourSwatch*>& swatches() const { return m_swatches; }
-    ToolbarPopover* widthPopover() const { return m_widthPopover; }
+    WidthPopover* widthPopover() const { return m_widthPopover; }
     WidthMenu* widthMenu() const { return m_widths; }
     ToolbarButton* dashButton() const { return m_dash; }
     ToolbarPopover* startCapPopover() const { return m_startCapPopover; }
@@ -60,7 +61,7 @@ private:
     LineEndHandle* m_end = nullptr;
     CardToolbar* m_toolbar = nullptr;
     QList<ColourSwatch*> m_swatches;
-    ToolbarPopover* m_widthPopover = nullptr;
+    WidthPopover* m_widthPopover = nullptr;
     WidthMenu* m_widths = nullptr;
     ToolbarButton* m_dash = nullptr;
     ToolbarPopover* m_startCapPopover = nullptr;

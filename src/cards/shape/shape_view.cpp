@@ -86,11 +86,7 @@ void ShapeView::followSelection()
     if (!node()->selected && !m_handles)
         return;
     if (!m_handles) {
-        ResizeHandles::Options o;
-        o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
-        o.corners = true;
-        o.minWidth = kMinSize;
-        o.minHeight = kMinSize;
+        ResizeHandles::Options o = boxHandles(kMinSize);
         o.keepAspect = [this] { return m_shift; };
         m_handles = new ResizeHandles(this, std::move(o));
     }
@@ -156,14 +152,9 @@ void ShapeView::buildToolbar()
     m_toolbar->add(m_border);
     m_toolbar->addSeparator();
 
-    m_widthPopover = new ToolbarPopover(QStringLiteral("Border width"), m_toolbar);
-    m_widthPopover->setFace([](QPainter& p, const QRectF& box) {
-        paintWidthTrigger(p, QRectF(box.center().x() - 7, box.center().y() - 7, 14, 14), theme::inkMuted);
-    });
-    m_widths = new WidthMenu(strokeWidths());
-    m_widthPopover->setContent(m_widths);
-    connect(m_widths, &WidthMenu::picked, this, [this](double width) {
-        m_widthPopover->close();
+    m_widthPopover = new WidthPopover(QStringLiteral("Border width"), m_toolbar);
+    m_widths = m_widthPopover->menu();
+    connect(m_widthPopover, &WidthPopover::picked, this, [this](double width) {
         DataPatch patch;
         patch.strokeWidth = width;
         context().store->updateNodeData(context().boardId, nodeId(), patch);

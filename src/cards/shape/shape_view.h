@@ -14,6 +14,7 @@ class ResizeHandles;
 class ShapeMenu;
 class ToolbarPopover;
 class WidthMenu;
+class WidthPopover;
 
 // A shape card: the outline of its kind filled and/or stroked in its box. Only what it paints
 // takes the pointer (an outlined shape without fill is grabbed by a band along its border), so
@@ -35,7 +36,7 @@ public:
     CardToolbar* toolbar() const { return m_toolbar; }
     ColourPopover* fillPopover() const { return m_fill; }
     ColourPopover* borderPopover() const { return m_border; }
-    ToolbarPopover* widthPopover() const { return m_widthPopover; }
+    WidthPopover* widthPopover() const { return m_widthPopover; }
     WidthMenu* widthMenu() const { return m_widths; }
     ToolbarPopover* shapePopover() const { return m_shapePopover; }
     ShapeMenu* shapeMenu() const { return m_shapes; }
@@ -58,7 +59,7 @@ private:
     CardToolbar* m_toolbar = nullptr;
     ColourPopover* m_fill = nullptr;
     ColourPopover* m_border = nullptr;
-    ToolbarPopover* m_widthPopover = nullptr;
+    WidthPopover* m_widthPopover = nullptr;
     WidthMenu* m_widths = nullptr;
     ToolbarPopover* m_shapePopover = nullptr;
     ShapeMenu* m_shapes = nullptr;

@@ -4,6 +4,7 @@
 #include "canvas/shapes/line_drawing.h"
 #include "canvas/shapes/shape_outline.h"
 #include "canvas/theme.h"
+#include "cards/drawing/drawing_controls.h"
 #include "cards/shape/vector_style.h"
 
 #include <QFontMetricsF>
@@ -169,6 +170,21 @@ void ColourPopover::setValue(const std::optional<QString>& value)
         return;
     m_value = value;
     update();
+}
+
+// ---- WidthPopover ----------------------------------------------------------------------------------
+
+WidthPopover::WidthPopover(const QString& label, QWidget* parent)
+    : ToolbarPopover(label, parent), m_menu(new WidthMenu(strokeWidths()))
+{
+    setFace([](QPainter& p, const QRectF& box) {
+        paintWidthTrigger(p, QRectF(box.center().x() - 7, box.center().y() - 7, 14, 14), theme::inkMuted);
+    });
+    setContent(m_menu);
+    connect(m_menu, &WidthMenu::picked, this, [this](double width) {
+        close();
+        Q_EMIT picked(width);
+    });
 }
 
 // ---- CapMenu -------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@ class QPainter;
 
 namespace pinora {
 
+class WidthMenu;
+
 // The popover of a colour that may be none ("Fill", "Border"): its face is a 14 px dot of the
 // colour, or a crossed circle in the danger colour when there is none, then the word. The menu
 // is the colour chooser with none; picking a colour leaves it open.
@@ -30,6 +32,21 @@ Q_SIGNALS:
 private:
     ColourChooser* m_chooser;
     std::optional<QString> m_value;
+};
+
+// A width menu behind a popover whose face is three strokes of growing width ("Line width",
+// "Border width"). Picking a width closes it.
+class WidthPopover : public ToolbarPopover {
+    Q_OBJECT
+public:
+    explicit WidthPopover(const QString& label, QWidget* parent = nullptr);
+    WidthMenu* menu() const { return m_menu; }
+
+Q_SIGNALS:
+    void picked(double width);
+
+private:
+    WidthMenu* m_menu;
 };
 
 // The cap menu of one end: one 64 x 28 button per cap, named "<Cap> start cap" or

@@ -17,6 +17,16 @@ std::span<const CapKind> capKinds()
     return kCaps;
 }
 
+ResizeHandles::Options boxHandles(double minSize)
+{
+    ResizeHandles::Options o;
+    o.sides = ResizeHandles::Left | ResizeHandles::Right | ResizeHandles::Top | ResizeHandles::Bottom;
+    o.corners = true;
+    o.minWidth = minSize;
+    o.minHeight = minSize;
+    return o;
+}
+
 void paintSelectionRing(QPainter& p, const QSizeF& box)
 {
     p.save();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/shell/resize_handles.h"
+
 #include <QSizeF>
 
 #include <span>
@@ -21,6 +23,9 @@ std::span<const CapKind> capKinds();
 // The selection ring of a vector card: 2 units of accent at 30%, 4 units outside the box, with
 // 6-unit corners.
 void paintSelectionRing(QPainter& painter, const QSizeF& box);
+// Corner and side handles for a box of at least minSize x minSize.
+ResizeHandles::Options boxHandles(double minSize);
+
 // How far the ring reaches outside the box.
 inline constexpr double kSelectionRingReach = 6;
 
