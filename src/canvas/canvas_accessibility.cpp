@@ -90,21 +90,32 @@ public:
             return QAccessible::queryAccessibleInterface(outer);
         return canvas() ? QAccessible::queryAccessibleInterface(canvas()) : nullptr;
     }
+    // Children: the cards shown inside the card, then the controls it paints.
     QAccessibleInterface* child(int index) const override
     {
-        const std::vector<CardView*> inner = card() ? nestedCards(card()) : std::vector<CardView*>();
-        return index >= 0 && size_t(index) < inner.size()
-                   ? QAccessible::queryAccessibleInterface(inner[size_t(index)])
-                   : nullptr;
+        if (!card() || index < 0)
+            return nullptr;
+        const std::vector<CardView*> inner = nestedCards(card());
+        if (size_t(index) < inner.size())
+            return QAccessible::queryAccessibleInterface(inner[size_t(index)]);
+        const QList<QObject*> parts = card()->accessibleParts();
+        const qsizetype i = index - qsizetype(inner.size());
+        return i < parts.size() ? QAccessible::queryAccessibleInterface(parts[i]) : nullptr;
     }
-    int childCount() const override { return card() ? int(nestedCards(card()).size()) : 0; }
+    int childCount() const override
+    {
+        return card() ? int(nestedCards(card()).size() + size_t(card()->accessibleParts().size())) : 0;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         if (!card() || !child)
             return -1;
         const std::vector<CardView*> inner = nestedCards(card());
         const auto it = std::find(inner.begin(), inner.end(), child->object());
-        return it == inner.end() ? -1 : int(it - inner.begin());
+        if (it != inner.end())
+            return int(it - inner.begin());
+        const qsizetype part = card()->accessibleParts().indexOf(child->object());
+        return part < 0 ? -1 : int(inner.size() + size_t(part));
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -113,6 +124,9 @@ public:
         for (CardView* inner : nestedCards(card()))
             if (screenRect(inner).contains(x, y))
                 return QAccessible::queryAccessibleInterface(inner);
+        for (QObject* part : card()->accessibleParts())
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(part); i && i->rect().contains(x, y))
+                return i;
         return nullptr;
     }
 

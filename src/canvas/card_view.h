@@ -82,6 +82,10 @@ public:
     // those. Asked only when a client asks, never while drawing.
     virtual QAccessible::Role accessibleRole() const;
     virtual QString accessibleName() const;
+    // Controls painted on the card that assistive technology sees as its children, after the
+    // cards shown inside it (a checklist's check boxes and buttons); objects with interfaces of
+    // their own, owned by the card.
+    virtual QList<QObject*> accessibleParts() const { return {}; }
     // The card's press action for assistive technology (a board tile opens its board).
     virtual bool hasPressAction() const { return false; }
     virtual void press() {}

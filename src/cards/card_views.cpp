@@ -7,6 +7,7 @@
 #include "cards/shape/frame_view.h"
 #include "cards/shape/line_view.h"
 #include "cards/shape/shape_view.h"
+#include "cards/todo/todo_view.h"
 
 namespace pinora {
 
@@ -14,6 +15,7 @@ void registerCardViews(CardViewRegistry& registry)
 {
     registry.registerView(NodeType::text, [](const CardViewContext& c, const NodePtr& n) { return new NoteView(c, n); });
     registry.registerView(NodeType::title, [](const CardViewContext& c, const NodePtr& n) { return new TitleView(c, n); });
+    registry.registerView(NodeType::todo, [](const CardViewContext& c, const NodePtr& n) { return new TodoView(c, n); });
     registry.registerView(NodeType::board,
                           [](const CardViewContext& c, const NodePtr& n) { return new BoardTileView(c, n); });
     registry.registerView(NodeType::shape, [](const CardViewContext& c, const NodePtr& n) { return new ShapeView(c, n); });

@@ -4,8 +4,8 @@
 
 namespace pinora {
 
-// Registers the view of every card kind this layer draws: notes, titles, board tiles, columns,
-// shapes, lines and frames.
+// Registers the view of every card kind this layer draws: notes, titles, to-do lists, board tiles,
+// columns, shapes, lines and frames.
 void registerCardViews(CardViewRegistry& registry);
 
 } // namespace pinora

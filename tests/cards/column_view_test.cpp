@@ -6,6 +6,7 @@
 #include "cards/column/column_buttons.h"
 #include "cards/note/title_view.h"
 #include "cards/shell/resize_handles.h"
+#include "cards/todo/todo_view.h"
 
 #include <QLineEdit>
 
@@ -59,10 +60,11 @@ TEST(ColumnView, CountsItemsAndLaysThemOutAtTheColumnWidth)
     ASSERT_TRUE(tileView);
     EXPECT_DOUBLE_EQ(tileView->cardSize().height(), ColumnView::kBoardTileHeight);
     EXPECT_FALSE(tileView->wantsPointerAt(tileView->colourButtonRect().center()));
-    // To-do lists have no view yet: their row takes no room.
+    // A to-do list is drawn by its own view, as tall as its rows.
     EXPECT_EQ(rows[3].id, todo);
-    EXPECT_FALSE(rows[3].view);
-    EXPECT_EQ(rows[3].height, 0);
+    ASSERT_TRUE(dynamic_cast<TodoView*>(rows[3].view));
+    EXPECT_DOUBLE_EQ(rows[3].height, rows[3].view->cardSize().height());
+    EXPECT_DOUBLE_EQ(rows[3].top, rows[2].top + rows[2].height + ColumnView::kItemGap);
     EXPECT_EQ(view->childIdAt(view->rowRect(2).center()), tile);
     EXPECT_EQ(ColumnView::countLabel(12), QStringLiteral("12 cards"));
 }

@@ -1,0 +1,288 @@
+#include "cards/todo/todo_item_drag.h"
+
+#include "canvas/canvas_view.h"
+#include "canvas/theme.h"
+#include "cards/column/column_rows.h"
+#include "cards/todo/todo_view.h"
+#include "document/board_store.h"
+#include "document/selectors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace pinora {
+
+namespace {
+
+constexpr double kGhostRadius = 8;
+
+// The dragged row under the pointer: the row as drawn at the canvas zoom on the card colour,
+// with 8 px corners and the floating shadow, at 92 %. It never takes the pointer.
+class RowGhost : public QWidget {
+public:
+    RowGhost(QWidget* parent, const TodoView& card, int row, double zoom)
+        : QWidget(parent), m_size(card.rowRect(row).size() * zoom)
+    {
+        setObjectName(QStringLiteral("todoDragGhost"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        const qreal dpr = parent->devicePixelRatioF();
+        m_picture = QPixmap((m_size * dpr).toSize().expandedTo(QSize(1, 1)));
+        m_picture.setDevicePixelRatio(dpr);
+        m_picture.fill(Qt::transparent);
+        {
+            QPainter p(&m_picture);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            p.scale(zoom, zoom);
+            card.paintRow(p, row, QPointF(0, 0), true);
+        }
+        const int m = margin();
+        resize(int(std::ceil(m_size.width())) + 2 * m, int(std::ceil(m_size.height())) + 2 * m);
+    }
+    static int margin() { return int(std::ceil(theme::shadowReach(theme::Shadow::Float))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(TodoItemDrag::kGhostOpacity);
+        const QRectF box(QPointF(margin(), margin()), m_size);
+        theme::paintShadow(p, box, kGhostRadius, theme::Shadow::Float);
+        QPainterPath clip;
+        clip.addRoundedRect(box, kGhostRadius, kGhostRadius);
+        p.setClipPath(clip);
+        p.fillRect(box, theme::card);
+        p.drawPixmap(box.topLeft(), m_picture);
+    }
+
+private:
+    QSizeF m_size;
+    QPixmap m_picture;
+};
+
+QPoint rounded(const QPointF& p)
+{
+    return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
+}
+
+} // namespace
+
+TodoItemDrag::TodoItemDrag(TodoView& card) : m_card(card) {}
+
+TodoItemDrag::~TodoItemDrag()
+{
+    if (m_phase != Phase::Dragging)
+        return;
+    // The card goes mid-drag: close the gesture once the canvas has finished with its views.
+    cleanUp();
+    BoardStore* store = m_card.context().store;
+    QMetaObject::invokeMethod(
+        store,
+        [store] {
+            if (store->state().dropTarget)
+                store->setDropTarget(std::nullopt);
+            store->endGesture();
+        },
+        Qt::QueuedConnection);
+}
+
+QRectF TodoItemDrag::rowScreenBox(int row) const
+{
+    const CanvasView& canvas = *m_card.context().canvas;
+    const QRectF r = m_card.rowRect(row);
+    const QPointF topLeft = canvas.toView(m_card.mapToScene(r.topLeft()));
+    const double zoom = canvas.liveViewport().zoom;
+    return QRectF(canvas.viewport()->mapToGlobal(topLeft), r.size() * zoom);
+}
+
+void TodoItemDrag::press(const QString& itemId, const QPoint& global)
+{
+    const int row = todo::indexOf(m_card.items(), itemId);
+    if (m_phase == Phase::Dragging || row < 0 || !m_card.context().canvas)
+        return;
+    m_phase = Phase::Pressed;
+    m_id = itemId;
+    m_pressGlobal = global;
+    m_grabOffset = QPointF(global) - rowScreenBox(row).topLeft();
+}
+
+bool TodoItemDrag::move(const QPoint& global)
+{
+    if (m_phase == Phase::Pressed) {
+        const QPointF d = QPointF(global - m_pressGlobal);
+        if (std::hypot(d.x(), d.y()) < kThreshold)
+            return false;
+        if (todo::indexOf(m_card.items(), m_id) < 0) {
+            m_phase = Phase::Idle;
+            return false;
+        }
+        start();
+    }
+    if (m_phase != Phase::Dragging)
+        return false;
+    placeGhost(global);
+    // Over the card a reorder is under way; elsewhere the board, column or header entry below.
+    BoardStore& store = *m_card.context().store;
+    std::optional<DropTarget> target;
+    if (!insideCard(global))
+        target = childDropTargetAt(*m_card.context().canvas, global, NodeType::todo);
+    if (store.state().dropTarget != target)
+        store.setDropTarget(target);
+    return true;
+}
+
+void TodoItemDrag::start()
+{
+    m_phase = Phase::Dragging;
+    m_card.context().store->beginGesture();
+    const CanvasView& canvas = *m_card.context().canvas;
+    auto* ghost = new RowGhost(canvas.window(), m_card, todo::indexOf(m_card.items(), m_id),
+                               canvas.liveViewport().zoom);
+    m_ghost = ghost;
+    ghost->show();
+    ghost->raise();
+    m_card.update();
+    qApp->installEventFilter(this);
+}
+
+void TodoItemDrag::placeGhost(const QPoint& global)
+{
+    if (!m_ghost)
+        return;
+    QWidget* window = m_ghost->parentWidget();
+    const QPoint at = window->mapFromGlobal(rounded(QPointF(global) - m_grabOffset));
+    m_ghost->move(at - QPoint(RowGhost::margin(), RowGhost::margin()));
+    m_ghost->raise();
+}
+
+bool TodoItemDrag::insideCard(const QPoint& global) const
+{
+    const CanvasView& canvas = *m_card.context().canvas;
+    const QPointF scenePoint = canvas.mapToScene(canvas.viewport()->mapFromGlobal(global));
+    return QRectF(QPointF(0, 0), m_card.cardSize()).contains(m_card.mapFromScene(scenePoint));
+}
+
+int TodoItemDrag::rowsAbove(const QPoint& global) const
+{
+    int above = 0;
+    for (int i = 0; i < m_card.rowCount(); ++i)
+        if (rowScreenBox(i).center().y() < global.y())
+            ++above;
+    return above;
+}
+
+bool TodoItemDrag::release(const QPoint& global)
+{
+    if (m_phase != Phase::Dragging) {
+        m_phase = Phase::Idle;
+        return false;
+    }
+    drop(global);
+    return true;
+}
+
+void TodoItemDrag::drop(const QPoint& global)
+{
+    BoardStore& store = *m_card.context().store;
+    const CanvasView& canvas = *m_card.context().canvas;
+    const QString id = m_id;
+    const bool inside = insideCard(global);
+    const int above = inside ? rowsAbove(global) : 0;
+    const std::optional<DropTarget> target =
+        inside ? std::nullopt : childDropTargetAt(canvas, global, NodeType::todo);
+    const bool onCanvas = overCanvas(canvas, global);
+    const QPointF cornerView = canvas.viewport()->mapFromGlobal(QPointF(global) - m_grabOffset);
+    cleanUp();
+    if (store.state().dropTarget)
+        store.setDropTarget(std::nullopt);
+
+    const todo::Items items = m_card.items();
+    const int from = todo::indexOf(items, id);
+    if (from >= 0 && inside) {
+        if (const auto to = todo::reorderIndex(from, above))
+            m_card.commitItems(todo::moved(items, from, *to));
+    } else if (from >= 0 && (target || onCanvas)) {
+        // The item becomes a checklist of its own, keeping its id, text and state.
+        AddNodeOptions options;
+        options.focus = false;
+        DataPatch data;
+        data.items = todo::Items{items[size_t(from)]};
+        options.data = data;
+        QString board;
+        QString made;
+        if (target && target->index) {
+            board = target->boardId;
+            options.index = target->index;
+            made = store.addNode(board, NodeType::todo, {0, 0}, options);
+        } else if (target) {
+            board = target->boardId;
+            const Viewport v = store.state().viewportByBoard.value(board, Viewport{});
+            const QWidget* surface = canvas.viewport();
+            const Point centre{(surface->width() / 2.0 - v.x) / v.zoom,
+                               (surface->height() / 2.0 - v.y) / v.zoom};
+            made = store.addNode(board, NodeType::todo, centre, options);
+        } else {
+            board = store.state().currentBoardId;
+            const QPointF corner = canvas.toCanvas(cornerView);
+            made = store.addNode(board, NodeType::todo,
+                                 {corner.x() + kNewCardHalfWidth, corner.y() + kNewCardTopOffset}, options);
+        }
+        // A board that refused the card keeps the item here.
+        if (findNode(store.state(), board, made))
+            m_card.commitItems(todo::without(m_card.items(), todo::indexOf(m_card.items(), id)));
+    }
+    m_card.update();
+    store.endGesture();
+}
+
+void TodoItemDrag::cancel()
+{
+    if (m_phase != Phase::Dragging) {
+        m_phase = Phase::Idle;
+        return;
+    }
+    cleanUp();
+    BoardStore& store = *m_card.context().store;
+    if (store.state().dropTarget)
+        store.setDropTarget(std::nullopt);
+    m_card.update();
+    store.endGesture();
+}
+
+void TodoItemDrag::cleanUp()
+{
+    m_phase = Phase::Idle;
+    qApp->removeEventFilter(this);
+    delete m_ghost.data();
+}
+
+bool TodoItemDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_phase != Phase::Dragging)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                cancel();
+            return true;
+        }
+        break;
+    case QEvent::ApplicationDeactivate:
+        cancel();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pinora
