@@ -46,7 +46,8 @@ struct PictureFolder {
             QPainter p(&image);
             p.fillRect(image.rect(), QColor::fromHsv(i * 11, 120, 220));
             for (int k = 0; k < 40; ++k)
-                p.fillRect(k * 40, (k * 97) % 1200, 40, 200, QColor::fromHsv((i * 11 + k * 7) % 360, 200, 160));
+                p.fillRect(k * 40, (k * 97) % 1200, 40, 200,
+                           QColor::fromHsv((i * 11 + k * 7) % 360, 200, 160));
             p.end();
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -63,6 +64,27 @@ PictureFolder& folder()
     return f;
 }
 
+// 300 cards of 160 x 120 on a 20-column grid, none selected.
+void addImageCards(BoardStore& store, bool hidden)
+{
+    const QString home = store.state().rootBoardId;
+    for (int i = 0; i < kCards; ++i) {
+        const ImageImportResult& picture = folder().stored[size_t(i % kPictures)];
+        AddNodeOptions o;
+        o.width = 160;
+        o.height = 120;
+        o.focus = false;
+        DataPatch d;
+        d.assetId = std::optional<QString>(picture.assetId);
+        d.naturalWidth = picture.naturalWidth;
+        d.naturalHeight = picture.naturalHeight;
+        d.hidden = hidden;
+        o.data = d;
+        store.addNode(home, NodeType::image, {(i % 20) * 180.0 + 80, (i / 20) * 140.0 + 16}, o);
+    }
+    store.selectNodes(home, {});
+}
+
 struct ImageBoard {
     BoardStore store;
     PictureLibrary pictures{folder().assets};
@@ -72,27 +94,11 @@ struct ImageBoard {
     CanvasView* view;
     QImage frame{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
 
-    // 300 cards of 160 x 120 on a 20-column grid.
     explicit ImageBoard(double zoom, bool hidden = false)
     {
         registerCardViews(registry);
         registerImageView(registry, {&pictures, {}});
-        const QString home = store.state().rootBoardId;
-        for (int i = 0; i < kCards; ++i) {
-            const ImageImportResult& picture = folder().stored[size_t(i % kPictures)];
-            AddNodeOptions o;
-            o.width = 160;
-            o.height = 120;
-            o.focus = false;
-            DataPatch d;
-            d.assetId = std::optional<QString>(picture.assetId);
-            d.naturalWidth = picture.naturalWidth;
-            d.naturalHeight = picture.naturalHeight;
-            d.hidden = hidden;
-            o.data = d;
-            store.addNode(home, NodeType::image, {(i % 20) * 180.0 + 80, (i / 20) * 140.0 + 16}, o);
-        }
-        store.selectNodes(home, {});
+        addImageCards(store, hidden);
         window.resize(kWidth, kHeight);
         view = new CanvasView(store, registry, theme, &window);
         view->setGeometry(0, 0, kWidth, kHeight);
@@ -102,7 +108,8 @@ struct ImageBoard {
     bool allReady() const
     {
         for (const NodePtr& n : view->shownNodes())
-            if (auto* v = dynamic_cast<ImageView*>(view->cardView(n->id)); v && v->loading() == ImageView::Loading::loading)
+            if (auto* v = dynamic_cast<ImageView*>(view->cardView(n->id));
+                v && v->loading() == ImageView::Loading::loading)
                 return false;
         return true;
     }
@@ -129,12 +136,30 @@ void frameBenchmark(benchmark::State& state, double zoom, bool hidden)
         b.render();
 }
 
-void BM_FrameOf300ImageCardsAtZoom04(benchmark::State& state) { frameBenchmark(state, 0.4, false); }
-void BM_FrameOf300ImageCardsAtZoom1(benchmark::State& state) { frameBenchmark(state, 1, false); }
-void BM_FrameOf300HiddenImageCards(benchmark::State& state) { frameBenchmark(state, 0.4, true); }
-BENCHMARK(BM_FrameOf300ImageCardsAtZoom04)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FrameOf300ImageCardsAtZoom1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FrameOf300HiddenImageCards)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_FrameOf300ImageCardsAtZoom04(benchmark::State& state)
+{
+    frameBenchmark(state, 0.4, false);
+}
+void BM_FrameOf300ImageCardsAtZoom1(benchmark::State& state)
+{
+    frameBenchmark(state, 1, false);
+}
+void BM_FrameOf300HiddenImageCards(benchmark::State& state)
+{
+    frameBenchmark(state, 0.4, true);
+}
+BENCHMARK(BM_FrameOf300ImageCardsAtZoom04)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOf300ImageCardsAtZoom1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOf300HiddenImageCards)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A fresh picture cache each time: the 30 pictures are read, decoded and halved on the pool
 // while the UI thread goes on; measured until the last card has its picture and a frame is drawn.
@@ -149,20 +174,7 @@ void BM_OpenBoardUntilEveryPictureIsShown(benchmark::State& state)
         PictureLibrary pictures(fresh);
         CardViewRegistry registry;
         registerImageView(registry, {&pictures, {}});
-        const QString home = store.state().rootBoardId;
-        for (int i = 0; i < kCards; ++i) {
-            const ImageImportResult& picture = folder().stored[size_t(i % kPictures)];
-            AddNodeOptions o;
-            o.width = 160;
-            o.height = 120;
-            o.focus = false;
-            DataPatch d;
-            d.assetId = std::optional<QString>(picture.assetId);
-            d.naturalWidth = picture.naturalWidth;
-            d.naturalHeight = picture.naturalHeight;
-            o.data = d;
-            store.addNode(home, NodeType::image, {(i % 20) * 180.0 + 80, (i / 20) * 140.0 + 16}, o);
-        }
+        addImageCards(store, false);
         theme::CanvasTheme theme;
         QWidget window;
         window.resize(kWidth, kHeight);
