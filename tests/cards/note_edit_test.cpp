@@ -3,6 +3,7 @@
 
 #include "richtext/stored_html.h"
 
+#include <QPushButton>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,29 @@ TEST(NoteEdit, ClickOutsideCommitsAndLeaves)
     QTest::mouseClick(f.surface(), Qt::LeftButton, {}, f.at(QPointF(800, 600)));
     ASSERT_TRUE(waitUntil([&] { return !f.editorOf(id); }));
     EXPECT_EQ(f.html(id), QStringLiteral("<p>xy</p>"));
+}
+
+TEST(NoteEdit, APressElsewhereInTheWindowCommitsAndLeaves)
+{
+    NoteEditFixture f;
+    auto* window = new QWidget;
+    window->resize(1000, 760);
+    f.canvas->setParent(window);
+    f.canvas->setGeometry(0, 60, 1000, 700);
+    auto* header = new QPushButton(QStringLiteral("Header"), window);
+    header->setFocusPolicy(Qt::NoFocus);
+    header->setGeometry(0, 0, 100, 40);
+    window->show();
+    QApplication::setActiveWindow(window);
+    const QString id = f.addNote(QStringLiteral("<p>x</p>"));
+    RichTextEditor* e = f.edit(id);
+    ASSERT_TRUE(e);
+    f.type(e, QStringLiteral("y"));
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !f.editorOf(id); }));
+    EXPECT_EQ(f.html(id), QStringLiteral("<p>xy</p>"));
+    f.canvas->setParent(nullptr);
+    delete window;
 }
 
 TEST(NoteEdit, LeavingTheBoardWhileEditingCommitsTheText)

@@ -506,7 +506,7 @@ void ColumnView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     // The release that ends a drag is no click.
     if (m_drag->release(event->screenPos()) || pressed.isEmpty())
         return;
-    clickRow(pressed, event->modifiers());
+    clickRow(pressed, event->pos(), event->modifiers());
 }
 
 bool ColumnView::sceneEvent(QEvent* event)
@@ -522,7 +522,7 @@ bool ColumnView::sceneEvent(QEvent* event)
     return CardView::sceneEvent(event);
 }
 
-void ColumnView::clickRow(const QString& id, Qt::KeyboardModifiers modifiers)
+void ColumnView::clickRow(const QString& id, const QPointF& local, Qt::KeyboardModifiers modifiers)
 {
     const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.id == id; });
     if (row == m_rows.end() || !m_board)
@@ -532,8 +532,10 @@ void ColumnView::clickRow(const QString& id, Qt::KeyboardModifiers modifiers)
         context().store->selectChild(m_board->id, id);
     // The item's own click behaviour (a board tile opens its board), once the scene has finished
     // with this release: opening a board replaces every card view, this column included.
-    if (view)
-        QTimer::singleShot(0, view, [view, modifiers] { view->clicked(modifiers); });
+    if (view) {
+        const QPointF at = view->mapFromItem(this, local);
+        QTimer::singleShot(0, view, [view, at, modifiers] { view->clickedAt(at, modifiers); });
+    }
 }
 
 void ColumnView::hoverEnterEvent(QGraphicsSceneHoverEvent* event)

@@ -122,7 +122,7 @@ private:
     QRectF titleTextRect() const;
     QRectF renameFieldRect() const;
     double titleGroupWidth() const;
-    void clickRow(const QString& id, Qt::KeyboardModifiers modifiers);
+    void clickRow(const QString& id, const QPointF& local, Qt::KeyboardModifiers modifiers);
 
     const CardViewRegistry& m_registry;
     CardShell m_shell;

@@ -1,10 +1,12 @@
 #include "cards/note/rich_text_editing.h"
 
+#include "canvas/canvas_view.h"
 #include "canvas/card_view.h"
 #include "cards/note/editor_registry.h"
 #include "cards/note/rich_text_editor.h"
 #include "document/board_store.h"
 
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -23,6 +25,7 @@ RichTextEditing::~RichTextEditing()
     // The card went while being edited: what was typed still reaches the store, once the
     // change that removed the card has been handled. The proxy goes with the card's items.
     EditorRegistry::instance().remove(m_card.nodeId(), m_editor);
+    qApp->removeEventFilter(this);
     const QString pending = pendingHtml();
     if (pending == m_committed)
         return;
@@ -64,6 +67,7 @@ void RichTextEditing::start(const QString& html, const RichTextStyle& style, con
             m_proxy->clearFocus();
     });
     EditorRegistry::instance().add(m_card.nodeId(), editor);
+    qApp->installEventFilter(this);
     Q_EMIT started();
     focusEditor(kFocusRetries, caretAt);
 }
@@ -136,12 +140,27 @@ void RichTextEditing::focusLost(Qt::FocusReason reason)
     });
 }
 
+bool RichTextEditing::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on the window outside the canvas (the header, the palette) ends editing as a
+    // press on the canvas does, even where it takes no focus. The canvas with its toolbars
+    // and popup menus decide for themselves.
+    if (event->type() != QEvent::MouseButtonPress || !m_proxy || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    const CanvasView* canvas = m_card.context().canvas;
+    if (canvas && widget->window() == canvas->window() && widget != canvas && !canvas->isAncestorOf(widget))
+        m_proxy->clearFocus();
+    return false;
+}
+
 void RichTextEditing::finish()
 {
     if (!m_editor)
         return;
     const QString pending = pendingHtml();
     EditorRegistry::instance().remove(m_card.nodeId(), m_editor);
+    qApp->removeEventFilter(this);
     RichTextEditor* editor = m_editor;
     m_editor = nullptr;
     editor->disconnect(this);

@@ -46,6 +46,9 @@ public:
     // The text the card would store now.
     QString pendingHtml() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void started();
     void finished();
