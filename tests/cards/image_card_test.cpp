@@ -211,3 +211,28 @@ TEST(ImageCard, DrawsThePictureTurnedMirroredAndHidden)
     const QImage shot = f.surface()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(f.cardPoint(gone, {20, 20}) * shot.devicePixelRatio())), theme::cardTint);
 }
+
+TEST(ImageCard, TransparentPicturesAreFittedWholeWithoutAShell)
+{
+    ImageFixture f;
+    DataPatch transparent;
+    transparent.transparent = true;
+    // 400 x 200 fitted whole into 200 x 200: a 200 x 100 band across the middle.
+    const QString id = f.addImage({100, 100}, f.storedPicture(400, 200), 200, 200, transparent);
+    const QString gone =
+        f.addImage({400, 100}, ImageImportResult{QStringLiteral("gone"), 10, 10}, 200, 200, transparent);
+    ASSERT_TRUE(f.ready(id));
+    ASSERT_TRUE(f.ready(gone));
+    QApplication::processEvents();
+    const QImage shot = f.surface()->grab().toImage();
+    auto colourAt = [&](const QString& card, QPointF local) {
+        return QColor(shot.pixel(f.cardPoint(card, local) * shot.devicePixelRatio()));
+    };
+    const QColor canvas = f.theme.canvas();
+    EXPECT_EQ(colourAt(id, {100, 20}), canvas); // above the picture: no shell, no fill
+    EXPECT_EQ(colourAt(id, {100, 180}), canvas);
+    EXPECT_EQ(colourAt(id, {50, 100}).red(), 255);
+    EXPECT_EQ(colourAt(id, {150, 100}).blue(), 255);
+    // A missing transparent picture shows the icon alone: no tint behind it.
+    EXPECT_EQ(colourAt(gone, {20, 20}), canvas);
+}
