@@ -177,6 +177,22 @@ TEST(ShapeCard, CornersKeepTheAspectRatioWhileShiftIsHeld)
     }
 }
 
+TEST(ShapeCard, DeletingAShapeWhileItIsResizedClosesTheGesture)
+{
+    ShapeCard f;
+    QTest::mousePress(f.surface(), Qt::LeftButton, {}, f.at({260, 180}));
+    f.move({300, 200});
+    EXPECT_TRUE(f.store.history().gestureOpen());
+    f.store.deleteNodes(f.home, {f.id});
+    QApplication::processEvents();
+    QTest::mouseRelease(f.surface(), Qt::LeftButton, {}, f.at({300, 200}));
+    EXPECT_FALSE(f.store.history().gestureOpen());
+    // Undo brings the shape back at its size before the resize.
+    f.store.undo();
+    ASSERT_TRUE(f.node(f.id));
+    EXPECT_EQ(*f.node(f.id)->width, 160);
+}
+
 TEST(ShapeCard, ShiftIsFollowedByKeysAsWellAsPointerMoves)
 {
     ShapeCard f;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 using namespace pinora;
 using namespace pinora::test;
 
@@ -90,6 +92,30 @@ TEST(LineCard, EndpointDragsRebuildTheBoxAsOneUndoStep)
     }
 }
 
+TEST(LineCard, TheEndsAreSlidersOfTheSelectedLine)
+{
+    LineCard f;
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(f.line());
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->childCount(), 2);
+    QStringList names;
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* end = card->child(i);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->role(), QAccessible::Slider);
+        EXPECT_EQ(end->parent()->object(), f.line());
+        EXPECT_EQ(card->indexOfChild(end), i);
+        names << end->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Line start", "Line end"}));
+    // The end's place on the screen is the handle's, at the right end of the line.
+    const QRect end = card->child(1)->rect();
+    EXPECT_TRUE(end.contains(f.surface()->mapToGlobal(f.at({340, 100}))));
+    f.store.selectNodes(f.home, {});
+    QApplication::processEvents();
+    EXPECT_EQ(card->childCount(), 0);
+}
+
 TEST(LineCard, AfterTheEndsSwapTheDragGoesOnWithTheEndUnderThePointer)
 {
     LineCard f;
@@ -118,7 +144,8 @@ TEST(LineCard, ADeletedLineIgnoresTheRestOfItsEndpointDrag)
     f.move({250, 150});
     QTest::mouseRelease(f.surface(), Qt::LeftButton, {}, f.at({250, 150}));
     EXPECT_FALSE(f.node(f.id));
-    // The gesture closed: the next change is a step of its own.
+    // The gesture closed even though the handle went with its card.
+    EXPECT_FALSE(f.store.history().gestureOpen());
     f.store.undo();
     ASSERT_TRUE(f.node(f.id));
 }

@@ -107,6 +107,13 @@ LineEndHandle::LineEndHandle(LineView* line, LineEnd end) : QGraphicsObject(line
     follow();
 }
 
+LineEndHandle::~LineEndHandle()
+{
+    // The line view is already half gone here: only the store is asked.
+    if (m_dragging && m_store)
+        m_store->endGesture();
+}
+
 QString LineEndHandle::accessibleName() const
 {
     return m_end == LineEnd::start ? QStringLiteral("Line start") : QStringLiteral("Line end");
@@ -155,7 +162,8 @@ void LineEndHandle::mousePressEvent(QGraphicsSceneMouseEvent* event)
     event->accept();
     m_dragging = true;
     m_held = m_end;
-    m_line->context().store->beginGesture();
+    m_store = m_line->context().store;
+    m_store->beginGesture();
 }
 
 void LineEndHandle::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
@@ -192,7 +200,8 @@ void LineEndHandle::finish()
     if (!m_dragging)
         return;
     m_dragging = false;
-    m_line->context().store->endGesture();
+    if (m_store)
+        m_store->endGesture();
     follow();
 }
 

@@ -3,9 +3,11 @@
 #include "document/card_actions.h"
 
 #include <QGraphicsObject>
+#include <QPointer>
 
 namespace pinora {
 
+class BoardStore;
 class LineView;
 
 // One end of a selected line: a 12-unit round handle (card fill, 1.5 accent border, card
@@ -19,6 +21,8 @@ public:
     static constexpr double kSize = 12;
 
     LineEndHandle(LineView* line, LineEnd end);
+    // A handle that goes while it is dragged (its line was deleted) still closes the gesture.
+    ~LineEndHandle() override;
 
     LineEnd end() const { return m_end; }
     QString accessibleName() const;
@@ -40,6 +44,7 @@ private:
     void finish();
 
     LineView* m_line;
+    QPointer<BoardStore> m_store; // the store of the gesture under way
     LineEnd m_end;
     bool m_dragging = false;
     LineEnd m_held = LineEnd::end; // the end the pointer holds during a drag

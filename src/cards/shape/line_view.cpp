@@ -53,6 +53,13 @@ bool LineView::contains(const QPointF& point) const
     return shape().contains(point);
 }
 
+QList<QObject*> LineView::accessibleParts() const
+{
+    if (!m_start || !node()->selected)
+        return {};
+    return {m_start, m_end};
+}
+
 qreal LineView::paintMargin() const
 {
     // Caps are centred on the ends and may reach past the box's 12-unit padding.

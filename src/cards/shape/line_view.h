@@ -31,6 +31,8 @@ public:
     QSizeF cardSize() const override;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
+    // The two end handles, as sliders, while they exist.
+    QList<QObject*> accessibleParts() const override;
 
     LineEndHandle* startHandle() const { return m_start; }
     LineEndHandle* endHandle() const { return m_end; }

@@ -25,6 +25,13 @@ ResizeHandles::ResizeHandles(CardView* card, Options options) : QGraphicsObject(
     follow();
 }
 
+ResizeHandles::~ResizeHandles()
+{
+    // The card is already half gone here: only the store is asked.
+    if (m_dragEdges && m_store)
+        m_store->endGesture();
+}
+
 void ResizeHandles::setOptions(Options options)
 {
     m_options = std::move(options);
@@ -118,7 +125,8 @@ void ResizeHandles::mousePressEvent(QGraphicsSceneMouseEvent* event)
             m_dragEdges = h.edges;
             m_pressScene = event->scenePos();
             m_startBox = QRectF(m_card->pos(), m_card->cardSize());
-            m_card->context().store->beginGesture();
+            m_store = m_card->context().store;
+            m_store->beginGesture();
             event->accept();
             return;
         }
@@ -188,7 +196,8 @@ void ResizeHandles::finish()
     if (!m_dragEdges)
         return;
     m_dragEdges = 0;
-    m_card->context().store->endGesture();
+    if (m_store)
+        m_store->endGesture();
     follow();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -32,6 +33,8 @@ public:
     };
 
     ResizeHandles(CardView* card, Options options);
+    // Handles that go while they are dragged (their card was deleted) still close the gesture.
+    ~ResizeHandles() override;
 
     void setOptions(Options options);
     // Follows the card's size and selection.
@@ -59,6 +62,7 @@ private:
     void finish();
 
     CardView* m_card;
+    QPointer<BoardStore> m_store; // the store of the resize under way
     Options m_options;
     int m_dragEdges = 0;
     QPointF m_pressScene;
