@@ -13,9 +13,11 @@ constexpr int kSmallestLevel = 96;
 
 Picture::Picture(QImage full)
 {
-    // Premultiplied pixels are what the raster painter draws fastest.
-    if (full.format() != QImage::Format_ARGB32_Premultiplied)
-        full = full.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The raster painter draws these two formats fastest; a picture already in one of them
+    // keeps sharing its pixels with the asset store's decoded copy.
+    if (full.format() != QImage::Format_RGB32 && full.format() != QImage::Format_ARGB32_Premultiplied)
+        full = full.convertToFormat(full.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_RGB32);
     m_levels.push_back(std::move(full));
     while (true) {
         const QImage& last = m_levels.back();
