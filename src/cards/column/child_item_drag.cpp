@@ -1,16 +1,15 @@
 #include "cards/column/child_item_drag.h"
 
 #include "canvas/canvas_view.h"
-#include "canvas/theme.h"
 #include "cards/column/column_rows.h"
 #include "cards/column/column_view.h"
+#include "cards/shell/drag_ghost.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
@@ -19,8 +18,6 @@
 namespace pinora {
 
 namespace {
-
-constexpr double kGhostRadius = 8;
 
 // Paints an item and its visible children (fields included) as the scene would.
 void paintTree(QPainter& p, QGraphicsItem* item, const QTransform& toTarget)
@@ -43,43 +40,6 @@ void paintTree(QPainter& p, QGraphicsItem* item, const QTransform& toTarget)
         paintTree(p, child, child->itemTransform(item) * toTarget);
     p.restore();
 }
-
-// The copy of the item that follows the pointer: the item as drawn at the canvas zoom, on the
-// card colour with 8 px corners and the floating shadow, at 92 %. It never takes the pointer.
-class DragGhost : public QWidget {
-public:
-    DragGhost(QWidget* parent, QPixmap picture, QSizeF box)
-        : QWidget(parent), m_picture(std::move(picture)), m_box(box)
-    {
-        setObjectName(QStringLiteral("childDragGhost"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-        const int m = margin();
-        resize(int(std::ceil(box.width())) + 2 * m, int(std::ceil(box.height())) + 2 * m);
-    }
-    static int margin() { return int(std::ceil(theme::shadowReach(theme::Shadow::Float))); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setOpacity(ChildItemDrag::kGhostOpacity);
-        const QRectF box(QPointF(margin(), margin()), m_box);
-        theme::paintShadow(p, box, kGhostRadius, theme::Shadow::Float);
-        QPainterPath clip;
-        clip.addRoundedRect(box, kGhostRadius, kGhostRadius);
-        p.setClipPath(clip);
-        p.fillRect(box, theme::card);
-        p.drawPixmap(box, m_picture, QRectF(QPointF(0, 0), m_picture.deviceIndependentSize()));
-    }
-
-private:
-    QPixmap m_picture;
-    QSizeF m_box;
-};
 
 } // namespace
 
@@ -150,18 +110,9 @@ void ChildItemDrag::start()
     const CanvasView& canvas = *m_column.context().canvas;
     const double zoom = canvas.liveViewport().zoom;
     const QSizeF box = m_item->cardSize() * zoom;
-    QWidget* window = canvas.window();
-    const qreal dpr = window->devicePixelRatioF();
-    QPixmap picture((box * dpr).toSize().expandedTo(QSize(1, 1)));
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                         QPainter::SmoothPixmapTransform);
-        paintTree(p, m_item, QTransform::fromScale(zoom, zoom));
-    }
-    auto* ghost = new DragGhost(window, std::move(picture), box);
+    auto* ghost = new DragGhost(
+        canvas.window(), box, [&](QPainter& p) { paintTree(p, m_item, QTransform::fromScale(zoom, zoom)); });
+    ghost->setObjectName(QStringLiteral("childDragGhost"));
     m_ghost = ghost;
     ghost->show();
     ghost->raise();
@@ -171,14 +122,8 @@ void ChildItemDrag::start()
 
 void ChildItemDrag::placeGhost(const QPoint& global)
 {
-    if (!m_ghost)
-        return;
-    QWidget* window = m_ghost->parentWidget();
-    const QPointF topLeft = QPointF(global) - m_grabOffset;
-    const QPoint at =
-        window->mapFromGlobal(QPoint(int(std::floor(topLeft.x() + 0.5)), int(std::floor(topLeft.y() + 0.5))));
-    m_ghost->move(at - QPoint(DragGhost::margin(), DragGhost::margin()));
-    m_ghost->raise();
+    if (m_ghost)
+        m_ghost->placeAt(QPointF(global) - m_grabOffset);
 }
 
 void ChildItemDrag::track(const QPoint& global)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cards/shell/drag_ghost.h"
 #include "document/records.h"
 
 #include <QObject>
@@ -24,7 +25,6 @@ class ChildItemDrag : public QObject {
 public:
     static constexpr double kThreshold = 4;
     static constexpr double kItemOpacity = 0.3;
-    static constexpr double kGhostOpacity = 0.92;
 
     explicit ChildItemDrag(ColumnView& column);
     ~ChildItemDrag() override;
@@ -64,7 +64,7 @@ private:
     QPointer<CardView> m_item;
     QPoint m_pressGlobal;
     QPointF m_grabOffset; // press point minus the item's top-left corner, screen pixels
-    QPointer<QWidget> m_ghost;
+    QPointer<DragGhost> m_ghost;
 };
 
 } // namespace pinora

@@ -1,8 +1,8 @@
 #include "cards/todo/todo_item_drag.h"
 
 #include "canvas/canvas_view.h"
-#include "canvas/theme.h"
 #include "cards/column/column_rows.h"
+#include "cards/shell/drag_ghost.h"
 #include "cards/todo/todo_view.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
@@ -10,68 +10,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
 namespace pinora {
-
-namespace {
-
-constexpr double kGhostRadius = 8;
-
-// The dragged row under the pointer: the row as drawn at the canvas zoom on the card colour,
-// with 8 px corners and the floating shadow, at 92 %. It never takes the pointer.
-class RowGhost : public QWidget {
-public:
-    RowGhost(QWidget* parent, const TodoView& card, int row, double zoom)
-        : QWidget(parent), m_size(card.rowRect(row).size() * zoom)
-    {
-        setObjectName(QStringLiteral("todoDragGhost"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-        const qreal dpr = parent->devicePixelRatioF();
-        m_picture = QPixmap((m_size * dpr).toSize().expandedTo(QSize(1, 1)));
-        m_picture.setDevicePixelRatio(dpr);
-        m_picture.fill(Qt::transparent);
-        {
-            QPainter p(&m_picture);
-            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-            p.scale(zoom, zoom);
-            card.paintRow(p, row, QPointF(0, 0), true);
-        }
-        const int m = margin();
-        resize(int(std::ceil(m_size.width())) + 2 * m, int(std::ceil(m_size.height())) + 2 * m);
-    }
-    static int margin() { return int(std::ceil(theme::shadowReach(theme::Shadow::Float))); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(TodoItemDrag::kGhostOpacity);
-        const QRectF box(QPointF(margin(), margin()), m_size);
-        theme::paintShadow(p, box, kGhostRadius, theme::Shadow::Float);
-        QPainterPath clip;
-        clip.addRoundedRect(box, kGhostRadius, kGhostRadius);
-        p.setClipPath(clip);
-        p.fillRect(box, theme::card);
-        p.drawPixmap(box.topLeft(), m_picture);
-    }
-
-private:
-    QSizeF m_size;
-    QPixmap m_picture;
-};
-
-QPoint rounded(const QPointF& p)
-{
-    return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
-}
-
-} // namespace
 
 TodoItemDrag::TodoItemDrag(TodoView& card) : m_card(card) {}
 
@@ -141,9 +83,16 @@ void TodoItemDrag::start()
 {
     m_phase = Phase::Dragging;
     m_card.context().store->beginGesture();
+    // The ghost is the row as drawn now, at the canvas zoom.
     const CanvasView& canvas = *m_card.context().canvas;
-    auto* ghost = new RowGhost(canvas.window(), m_card, todo::indexOf(m_card.items(), m_id),
-                               canvas.liveViewport().zoom);
+    const int row = todo::indexOf(m_card.items(), m_id);
+    const double zoom = canvas.liveViewport().zoom;
+    const QSizeF box = m_card.rowRect(row).size() * zoom;
+    auto* ghost = new DragGhost(canvas.window(), box, [&](QPainter& p) {
+        p.scale(zoom, zoom);
+        m_card.paintRow(p, row, QPointF(0, 0), true);
+    });
+    ghost->setObjectName(QStringLiteral("todoDragGhost"));
     m_ghost = ghost;
     ghost->show();
     ghost->raise();
@@ -153,12 +102,8 @@ void TodoItemDrag::start()
 
 void TodoItemDrag::placeGhost(const QPoint& global)
 {
-    if (!m_ghost)
-        return;
-    QWidget* window = m_ghost->parentWidget();
-    const QPoint at = window->mapFromGlobal(rounded(QPointF(global) - m_grabOffset));
-    m_ghost->move(at - QPoint(RowGhost::margin(), RowGhost::margin()));
-    m_ghost->raise();
+    if (m_ghost)
+        m_ghost->placeAt(QPointF(global) - m_grabOffset);
 }
 
 bool TodoItemDrag::insideCard(const QPoint& global) const

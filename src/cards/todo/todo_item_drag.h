@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/shell/drag_ghost.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
@@ -19,7 +21,6 @@ class TodoItemDrag : public QObject {
     Q_OBJECT
 public:
     static constexpr double kThreshold = 4;
-    static constexpr double kGhostOpacity = 0.92;
     // A new card of the default width is centred on the point given to addNode, its top 16 above.
     static constexpr double kNewCardHalfWidth = 130;
     static constexpr double kNewCardTopOffset = 16;
@@ -58,7 +59,7 @@ private:
     QString m_id;
     QPoint m_pressGlobal;
     QPointF m_grabOffset;
-    QPointer<QWidget> m_ghost;
+    QPointer<DragGhost> m_ghost;
 };
 
 } // namespace pinora
