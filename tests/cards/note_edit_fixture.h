@@ -56,7 +56,10 @@ struct NoteEditFixture : CardsFixture {
         return editorOf(id);
     }
     static void type(RichTextEditor* editor, const QString& text) { QTest::keyClicks(editor, text); }
-    static void key(RichTextEditor* editor, Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(editor, k, m); }
+    static void key(RichTextEditor* editor, Qt::Key k, Qt::KeyboardModifiers m = {})
+    {
+        QTest::keyClick(editor, k, m);
+    }
     // Escape, then the event loop until the editor is gone.
     void leave(const QString& id)
     {

@@ -1,6 +1,9 @@
 // Edit mode of notes and titles: entering it, typing into the live editor, committing.
 #include "note_edit_fixture.h"
 
+#include "canvas/selection/canvas_interaction.h"
+#include "canvas/selection/keyboard_shortcuts.h"
+#include "canvas/selection/style_clipboard.h"
 #include "richtext/stored_html.h"
 
 #include <QPushButton>
@@ -131,6 +134,45 @@ TEST(NoteEdit, APressElsewhereInTheWindowCommitsAndLeaves)
     EXPECT_EQ(f.html(id), QStringLiteral("<p>xy</p>"));
     f.canvas->setParent(nullptr);
     delete window;
+}
+
+TEST(NoteEdit, KeysThroughTheCanvasReachTheEditorNotTheBoard)
+{
+    NoteEditFixture f;
+    StyleClipboard styles;
+    KeyboardShortcuts shortcuts(f.store, styles, f.canvas.get());
+    new CanvasInteraction(f.store, *f.canvas);
+    const QString id = f.addNote(QStringLiteral("<p>ab</p>"));
+    f.store.selectNodes(f.home, {id});
+    const size_t before = f.undoSteps();
+    RichTextEditor* e = f.edit(id);
+    ASSERT_TRUE(e);
+    // Typed at the window as a user would: Backspace deletes a letter, not the card; the
+    // history keys and the arrows belong to the editor.
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    QTest::keyClick(target, Qt::Key_Backspace);
+    QTest::keyClicks(target, QStringLiteral("c"));
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Left);
+    ASSERT_TRUE(f.node(id));
+    EXPECT_EQ(f.node(id)->position.x, 100);
+    EXPECT_EQ(e->storedHtml(), QStringLiteral("<p>a</p>"));
+    EXPECT_EQ(f.undoSteps(), before);
+}
+
+TEST(NoteEdit, ADragInsideTheEditorSelectsTextAndLeavesTheCard)
+{
+    NoteEditFixture f;
+    new CanvasInteraction(f.store, *f.canvas);
+    const QString id = f.addNote(QStringLiteral("<p>some words here</p>"));
+    RichTextEditor* e = f.edit(id);
+    ASSERT_TRUE(e);
+    const QPoint from = f.at(QPointF(100 + NoteView::kPadX + 2, 100 + NoteView::kPadY + 8));
+    f.drag(from, from + QPoint(60, 0));
+    EXPECT_EQ(f.node(id)->position.x, 100);
+    EXPECT_TRUE(e->textCursor().hasSelection());
+    EXPECT_TRUE(f.editorOf(id));
 }
 
 TEST(NoteEdit, LeavingTheBoardWhileEditingCommitsTheText)

@@ -81,8 +81,8 @@ TEST(NoteToolbar, FormatActsOnTheSelectionAndKeepsTheFocus)
     ASSERT_TRUE(e && bar);
     EXPECT_TRUE(bar->formatPopover()->isVisible());
     QStringList labels;
-    for (const char* l : {"Heading", "Subheading", "Bold", "Italic", "Strikethrough", "Underline", "Bullet list",
-                          "Numbered list"})
+    for (const char* l : {"Heading", "Subheading", "Bold", "Italic", "Strikethrough", "Underline",
+                          "Bullet list", "Numbered list"})
         labels << QString::fromLatin1(l);
     for (const QString& label : labels)
         EXPECT_TRUE(bar->formatButton(label)) << label.toStdString();

@@ -1,7 +1,7 @@
 #include "cards/note/note_view.h"
 
-#include "canvas/theme.h"
 #include "canvas/canvas_view.h"
+#include "canvas/theme.h"
 #include "cards/note/rich_text_editor.h"
 #include "cards/note/text_toolbars.h"
 #include "cards/shell/resize_handles.h"

@@ -41,8 +41,8 @@ RichTextEditing::~RichTextEditing()
     });
 }
 
-void RichTextEditing::start(const QString& html, const RichTextStyle& style, const QPointF& topLeft, double width,
-                            const QTransform& transform, std::optional<QPointF> caretAt)
+void RichTextEditing::start(const QString& html, const RichTextStyle& style, const QPointF& topLeft,
+                            double width, const QTransform& transform, std::optional<QPointF> caretAt)
 {
     if (m_editor)
         return;

@@ -63,7 +63,8 @@ bool isCommand(Qt::KeyboardModifiers m)
 
 } // namespace
 
-RichTextEditor::RichTextEditor(const RichTextStyle& style, QWidget* parent) : QTextEdit(parent), m_style(style)
+RichTextEditor::RichTextEditor(const RichTextStyle& style, QWidget* parent)
+    : QTextEdit(parent), m_style(style)
 {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -326,7 +327,9 @@ void RichTextEditor::toggleBlockquote()
 {
     if (m_style.schema != RichTextSchema::Note)
         return;
-    editStructure([](RichTextDocument& doc, int first, int last) { return pinora::toggleBlockquote(doc, first, last); });
+    editStructure([](RichTextDocument& doc, int first, int last) {
+        return pinora::toggleBlockquote(doc, first, last);
+    });
 }
 
 std::vector<TitleFormat> RichTextEditor::wholeTitleFormats() const
@@ -561,7 +564,9 @@ bool RichTextEditor::applyBlockRule()
         toggleHeading(rule == Rule::Heading1 ? 1 : 2);
         break;
     case Rule::Quote:
-        editStructure([number](RichTextDocument& doc, int, int) { return pinora::toggleBlockquote(doc, number, number); });
+        editStructure([number](RichTextDocument& doc, int, int) {
+            return pinora::toggleBlockquote(doc, number, number);
+        });
         break;
     case Rule::None:
         break;

@@ -21,7 +21,8 @@ bool isNote(const RichTextStyle& style)
     return style.schema == RichTextSchema::Note;
 }
 
-QTextBlockFormat blockFormatFor(const QTextBlock& block, bool first, bool afterHeading, const RichTextStyle& style)
+QTextBlockFormat blockFormatFor(const QTextBlock& block, bool first, bool afterHeading,
+                                const RichTextStyle& style)
 {
     const bool note = isNote(style);
     const double em = style.fontSize;

@@ -34,6 +34,7 @@ void setupTypography(QTextDocument& doc, const RichTextStyle& style);
 void applyTypography(QTextDocument& doc, const RichTextStyle& style);
 
 // The format a run takes in a block of this heading level (0 for none), keeping its marks.
-QTextCharFormat typesetCharFormat(const QTextCharFormat& format, int headingLevel, const RichTextStyle& style);
+QTextCharFormat typesetCharFormat(const QTextCharFormat& format, int headingLevel,
+                                  const RichTextStyle& style);
 
 } // namespace pinora

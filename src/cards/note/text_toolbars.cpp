@@ -50,7 +50,8 @@ BackgroundPopover::BackgroundPopover(std::span<const NamedColour> colours, QWidg
     setContent(m_chooser);
     setFace([this](QPainter& p, const QRectF& box) {
         if (!m_value) {
-            paintIcon(p, Icon::CrossedCircle, QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)), theme::inkMuted);
+            paintIcon(p, Icon::CrossedCircle, QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)),
+                      theme::inkMuted);
             return;
         }
         p.setPen(QPen(theme::withAlpha(theme::ink, 0.15), 1));
@@ -80,7 +81,8 @@ void TextToolbarBase::patch(const DataPatch& patch)
     m_store.updateNodeData(m_boardId, m_nodeId, patch);
 }
 
-void TextToolbarBase::buildFormatMenu(std::vector<FormatButton> buttons, const std::vector<int>& separatorsBefore)
+void TextToolbarBase::buildFormatMenu(std::vector<FormatButton> buttons,
+                                      const std::vector<int>& separatorsBefore)
 {
     m_format = new ToolbarPopover(QStringLiteral("Format"), this);
     QWidget* content = rowWidget(nullptr);
@@ -160,7 +162,12 @@ NoteToolbar::NoteToolbar(BoardStore& store, const QString& boardId, const QStrin
     });
     m_formatSeparator = new ToolbarSeparator(this);
     add(m_formatSeparator);
-    auto on = [this](auto f) { return [this, f] { if (m_editor) f(*m_editor); }; };
+    auto on = [this](auto f) {
+        return [this, f] {
+            if (m_editor)
+                f(*m_editor);
+        };
+    };
     auto is = [this](auto f) { return [this, f] { return m_editor && f(*m_editor); }; };
     using E = RichTextEditor;
     using K = BlockNode::Kind;
@@ -174,13 +181,17 @@ NoteToolbar::NoteToolbar(BoardStore& store, const QString& boardId, const QStrin
              is([](const E& e) { return e.markActive(mark::Bold); })},
             {QStringLiteral("Italic"), QStringLiteral("I"), on([](E& e) { e.toggleMark(mark::Italic); }),
              is([](const E& e) { return e.markActive(mark::Italic); })},
-            {QStringLiteral("Strikethrough"), QStringLiteral("S"), on([](E& e) { e.toggleMark(mark::Strike); }),
+            {QStringLiteral("Strikethrough"), QStringLiteral("S"),
+             on([](E& e) { e.toggleMark(mark::Strike); }),
              is([](const E& e) { return e.markActive(mark::Strike); })},
-            {QStringLiteral("Underline"), QStringLiteral("U"), on([](E& e) { e.toggleMark(mark::Underline); }),
+            {QStringLiteral("Underline"), QStringLiteral("U"),
+             on([](E& e) { e.toggleMark(mark::Underline); }),
              is([](const E& e) { return e.markActive(mark::Underline); })},
-            {QStringLiteral("Bullet list"), QStringLiteral("•"), on([](E& e) { e.toggleList(K::BulletList); }),
+            {QStringLiteral("Bullet list"), QStringLiteral("•"),
+             on([](E& e) { e.toggleList(K::BulletList); }),
              is([](const E& e) { return e.listKind() == K::BulletList; })},
-            {QStringLiteral("Numbered list"), QStringLiteral("1."), on([](E& e) { e.toggleList(K::OrderedList); }),
+            {QStringLiteral("Numbered list"), QStringLiteral("1."),
+             on([](E& e) { e.toggleList(K::OrderedList); }),
              is([](const E& e) { return e.listKind() == K::OrderedList; })},
         },
         {2, 6});
@@ -210,8 +221,8 @@ void NoteToolbar::setEditor(RichTextEditor* editor)
 
 // ---- TitleToolbar --------------------------------------------------------------------------------
 
-TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QString& nodeId, bool withRotation,
-                           QWidget* parent)
+TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QString& nodeId,
+                           bool withRotation, QWidget* parent)
     : TextToolbarBase(QStringLiteral("Title style"), store, boardId, nodeId, parent)
 {
     m_stepper = new FontSizeStepper(titleFontSteps(), this);
@@ -240,7 +251,8 @@ TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QStr
     }
     m_alignment->setContent(aligns);
     m_alignment->setFace([this](QPainter& p, const QRectF& box) {
-        paintIcon(p, alignIcon(m_data.align), QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)), theme::inkMuted);
+        paintIcon(p, alignIcon(m_data.align), QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)),
+                  theme::inkMuted);
     });
     add(m_alignment);
     addSeparator();
@@ -353,7 +365,8 @@ ToolbarButton* TitleToolbar::alignButton(const QString& align) const
 bool TitleToolbar::formatActive(TitleFormat format) const
 {
     const std::vector<TitleFormat> active =
-        m_editor ? m_editor->wholeTitleFormats() : activeTitleFormats(readHtml(m_data.html, RichTextSchema::Title));
+        m_editor ? m_editor->wholeTitleFormats()
+                 : activeTitleFormats(readHtml(m_data.html, RichTextSchema::Title));
     return std::find(active.begin(), active.end(), format) != active.end();
 }
 

@@ -44,7 +44,8 @@ struct FormatButton {
 class TextToolbarBase : public CardToolbar {
     Q_OBJECT
 public:
-    TextToolbarBase(const QString& label, BoardStore& store, QString boardId, QString nodeId, QWidget* parent);
+    TextToolbarBase(const QString& label, BoardStore& store, QString boardId, QString nodeId,
+                    QWidget* parent);
     ToolbarPopover* formatPopover() const { return m_format; }
     // The Format menu's button with this label.
     ToolbarButton* formatButton(const QString& label) const;

@@ -1,7 +1,7 @@
 #include "cards/note/title_view.h"
 
-#include "canvas/theme.h"
 #include "canvas/canvas_view.h"
+#include "canvas/theme.h"
 #include "cards/note/rich_text_editor.h"
 #include "cards/note/text_toolbars.h"
 #include "cards/shell/resize_handles.h"
@@ -30,7 +30,8 @@ Qt::Alignment alignmentOf(const QString& align)
 }
 } // namespace
 
-TitleView::TitleView(const CardViewContext& context, const NodePtr& node) : CardView(context, node), m_editing(*this)
+TitleView::TitleView(const CardViewContext& context, const NodePtr& node)
+    : CardView(context, node), m_editing(*this)
 {
     setCursor(Qt::IBeamCursor);
     relayout();
@@ -87,8 +88,8 @@ void TitleView::startEditing(std::optional<QPointF> caretAt)
     const QTransform t = blockTransform();
     QTransform turn = t;
     turn.setMatrix(t.m11(), t.m12(), 0, t.m21(), t.m22(), 0, 0, 0, 1);
-    m_editing.start(d ? d->html : QString(), textStyle(), t.map(textTopLeft()), m_block.width() - 2 * kPadX, turn,
-                    caretAt);
+    m_editing.start(d ? d->html : QString(), textStyle(), t.map(textTopLeft()), m_block.width() - 2 * kPadX,
+                    turn, caretAt);
 }
 
 void TitleView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
@@ -167,7 +168,8 @@ void TitleView::relayout()
     const bool turned = rotation() != 0;
     // Turned, the block takes its width from the stored height and its minimum height from
     // the stored width.
-    const double width = turned ? node()->height.value_or(kDefaultWidth) : node()->width.value_or(kDefaultWidth);
+    const double width =
+        turned ? node()->height.value_or(kDefaultWidth) : node()->width.value_or(kDefaultWidth);
     const double minHeight = turned ? node()->width.value_or(0) : node()->height.value_or(0);
     const RichTextStyle style = textStyle();
     m_text.update(d ? d->html : QString(), style, width - 2 * kPadX);
@@ -238,17 +240,22 @@ void TitleView::updateHandles()
     auto textFloor = [this] { return textHeight() + 2 * kPadY; };
     if (rotation() == 0) {
         o.minWidth = kMinLength;
-        o.veto = [this, textFloor](const QRectF& box) { return box.height() >= textFloor() || box.height() >= m_size.height(); };
+        o.veto = [this, textFloor](const QRectF& box) {
+            return box.height() >= textFloor() || box.height() >= m_size.height();
+        };
     } else {
         o.minHeight = kMinLength;
-        o.veto = [this, textFloor](const QRectF& box) { return box.width() >= textFloor() || box.width() >= m_size.width(); };
+        o.veto = [this, textFloor](const QRectF& box) {
+            return box.width() >= textFloor() || box.width() >= m_size.width();
+        };
     }
     m_handles->setOptions(std::move(o));
 }
 
 void TitleView::nodeChanged(const NodePtr& previous)
 {
-    if (previous->data != node()->data || previous->width != node()->width || previous->height != node()->height)
+    if (previous->data != node()->data || previous->width != node()->width ||
+        previous->height != node()->height)
         relayout();
     if (previous->selected != node()->selected) {
         updateHandles();
