@@ -122,6 +122,25 @@ TEST(ImageCard, AFailedImportLeavesTheCardEmpty)
     EXPECT_EQ(f.image(id)->chooseButton()->text(), "Choose image");
 }
 
+TEST(ImageCard, APictureBeingAddedArrivesAfterTheBoardWasLeft)
+{
+    ImageFixture f;
+    const QString id = f.add(NodeType::image, {100, 100});
+    const QString tile = f.add(NodeType::board, {600, 100});
+    const QString other = f.node(tile)->dataAs<BoardData>()->boardId;
+    f.pickerAnswer = f.pictureFile(QStringLiteral("late.png"), 300, 100);
+    f.clickButton(f.image(id)->chooseButton());
+    // The card's view goes with the board; the import goes on.
+    f.store.switchBoard(other);
+    EXPECT_FALSE(f.canvas->cardView(id));
+    ASSERT_TRUE(waitUntil([&] { return f.dataOf(id).assetId.has_value(); }));
+    EXPECT_EQ(f.dataOf(id).naturalWidth, 300);
+    f.store.switchBoard(f.home);
+    ASSERT_TRUE(f.ready(id));
+    EXPECT_EQ(f.image(id)->loading(), ImageView::Loading::ready);
+    EXPECT_FALSE(f.image(id)->chooseButton()->isVisible());
+}
+
 TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)
 {
     ImageFixture f;

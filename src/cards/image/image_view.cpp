@@ -12,7 +12,6 @@
 #include "document/board_store.h"
 #include "document/node_types.h"
 #include "document/selectors.h"
-#include "support/log.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,7 +25,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QtConcurrent>
 
 namespace pinora {
 
@@ -90,7 +88,7 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
     m_chooseButton = new ChooseImageButton;
     m_chooseProxy = embed(this, m_chooseButton);
     connect(m_chooseButton, &QToolButton::clicked, this, [this] {
-        if (!m_services.choosePicture || m_adding)
+        if (!m_services.choosePicture || adding())
             return;
         const QString path = m_services.choosePicture();
         if (!path.isEmpty())
@@ -109,6 +107,14 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
+    if (services.pictures)
+        connect(&services.pictures->imports(), &PictureImports::finished, this, [this](const QString& id) {
+            if (id != nodeId())
+                return;
+            followAdding();
+            Q_EMIT addingFinished();
+        });
+    followAdding();
     m_shell.setSelected(selectedHere());
     m_shell.finishTransition();
     requestPicture();
@@ -347,8 +353,7 @@ bool ImageView::dropFiles(const QList<QUrl>& urls)
             continue;
         const QString path = url.toLocalFile();
         if (QFileInfo(path).isFile() && isPictureFile(path)) {
-            if (!m_adding)
-                addPictureFile(path);
+            addPictureFile(path);
             return true;
         }
     }
@@ -357,57 +362,21 @@ bool ImageView::dropFiles(const QList<QUrl>& urls)
 
 void ImageView::addPictureFile(const QString& path)
 {
-    if (!empty() || m_adding || !m_services.pictures)
+    if (!empty() || adding() || !m_services.pictures)
         return;
-    m_adding = true;
-    m_chooseButton->setAdding(true);
-    layoutControls();
-    AssetStore& assets = m_services.pictures->assets();
-    m_importWatcher = new QFutureWatcher<ImportResult>(this);
-    connect(m_importWatcher, &QFutureWatcher<ImportResult>::finished, this, [this] {
-        auto* watcher = m_importWatcher;
-        m_importWatcher = nullptr;
-        watcher->deleteLater();
-        finishImport(watcher->result());
-    });
-    m_importWatcher->setFuture(QtConcurrent::run([&assets, path]() -> ImportResult {
-        auto file = readIncomingFile(path);
-        if (!file)
-            return std::unexpected(file.error());
-        return importImageFileSync(assets, *file);
-    }));
+    m_services.pictures->imports().add(*context().store, context().boardId, nodeId(), path);
+    followAdding();
 }
 
-void ImageView::finishImport(const ImportResult& result)
+bool ImageView::adding() const
 {
-    m_adding = false;
-    m_chooseButton->setAdding(false);
+    return m_services.pictures && m_services.pictures->imports().adding(nodeId());
+}
+
+void ImageView::followAdding()
+{
+    m_chooseButton->setAdding(adding());
     layoutControls();
-    if (!result) {
-        log::warning(QStringLiteral("could not import image"), result.error());
-        Q_EMIT addingFinished();
-        return;
-    }
-    // The card may have gone, or taken a picture another way, meanwhile: the stored picture is
-    // then left to the asset sweep.
-    BoardStore& store = *context().store;
-    const auto found = findNode(store.state(), context().boardId, nodeId());
-    const auto* current = found ? found->node->dataAs<ImageData>() : nullptr;
-    if (current && !current->assetId) {
-        store.beginGesture();
-        DataPatch patch;
-        patch.assetId = std::optional<QString>(result->assetId);
-        patch.naturalWidth = result->naturalWidth;
-        patch.naturalHeight = result->naturalHeight;
-        store.updateNodeData(context().boardId, nodeId(), patch);
-        const QSizeF size = newImageCardSizeOnScreen(result->naturalWidth, result->naturalHeight);
-        BoxPatch box;
-        box.width = std::optional<double>(size.width());
-        box.height = std::optional<double>(size.height());
-        store.resizeNode(context().boardId, nodeId(), box);
-        store.endGesture();
-    }
-    Q_EMIT addingFinished();
 }
 
 // ---- Crop editor --------------------------------------------------------------------------------

@@ -5,12 +5,10 @@
 #include "cards/image/image_geometry.h"
 #include "cards/image/picture_library.h"
 #include "cards/shell/card_shell.h"
-#include "persistence/import_operations.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
 
-#include <expected>
 #include <functional>
 
 class QGraphicsProxyWidget;
@@ -68,7 +66,7 @@ public:
     bool inColumn() const { return m_inColumn; }
     Loading loading() const { return m_loading; }
     const PicturePtr& picture() const { return m_picture; }
-    bool adding() const { return m_adding; }
+    bool adding() const;
     bool fileDragOver() const { return m_dragHover; }
 
     // Adds the picture in a file to this empty card (as "Choose image" and drops do).
@@ -104,8 +102,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using ImportResult = std::expected<ImageImportResult, QString>;
-
     bool selectedHere() const;
     void requestPicture();
     void setLoading(Loading loading);
@@ -113,7 +109,7 @@ private:
     void followSelection();
     void buildToolbar();
     void refreshToolbar();
-    void finishImport(const ImportResult& result);
+    void followAdding();
     void closeCropEditor();
     void paintEmpty(QPainter& p, const QRectF& box);
     void paintPictureBody(QPainter& p, const QRectF& box, PictureFit fit);
@@ -137,9 +133,7 @@ private:
     const Picture* m_blurredPicture = nullptr;
     QSizeF m_blurredSize;
 
-    bool m_adding = false;
     bool m_dragHover = false;
-    QFutureWatcher<ImportResult>* m_importWatcher = nullptr;
     ChooseImageButton* m_chooseButton = nullptr;
     QGraphicsProxyWidget* m_chooseProxy = nullptr;
     RevealButton* m_revealButton = nullptr;

@@ -37,7 +37,8 @@ const QImage& Picture::levelFor(const QSizeF& deviceSize) const
     return m_levels.front();
 }
 
-PictureLibrary::PictureLibrary(AssetStore& assets, QObject* parent) : QObject(parent), m_assets(assets)
+PictureLibrary::PictureLibrary(AssetStore& assets, QObject* parent)
+    : QObject(parent), m_assets(assets), m_imports(assets)
 {
     connect(&assets, &AssetStore::released, this, [this](const QStringList& ids) {
         for (const QString& id : ids)

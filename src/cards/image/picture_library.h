@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "cards/image/picture_imports.h"
+
 #include <memory>
 #include <vector>
 
@@ -30,10 +32,10 @@ private:
 };
 using PicturePtr = std::shared_ptr<const Picture>;
 
-// The pictures of image cards by asset id. Decoding (through the asset store's display handle)
-// and the halved copies are made on the thread pool, once per asset id, and shared by every card
-// that shows the picture; they are forgotten when the asset is released. A missing or unreadable
-// asset gives a null picture.
+// The pictures of image cards by asset id, and the pictures being added to empty cards. Decoding (through the
+// asset store's display handle) and the halved copies are made on the thread pool, once per asset id, and
+// shared by every card that shows the picture; they are forgotten when the asset is released. A missing or
+// unreadable asset gives a null picture.
 class PictureLibrary : public QObject {
     Q_OBJECT
 public:
@@ -41,9 +43,12 @@ public:
 
     QFuture<PicturePtr> picture(const QString& assetId);
     AssetStore& assets() const { return m_assets; }
+    // Pictures on their way into empty cards.
+    PictureImports& imports() { return m_imports; }
 
 private:
     AssetStore& m_assets;
+    PictureImports m_imports;
     QHash<QString, QFuture<PicturePtr>> m_pictures;
 };
 
