@@ -28,19 +28,6 @@ TextMarks markOf(TitleFormat f)
     }
 }
 
-// A format that switches one mark on or off when merged.
-QTextCharFormat markModifier(TextMarks m, bool on)
-{
-    QTextCharFormat f;
-    if (m == mark::Bold)
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-    else if (m == mark::Italic)
-        f.setFontItalic(on);
-    else if (m == mark::Underline)
-        f.setFontUnderline(on);
-    return f;
-}
-
 } // namespace
 
 std::vector<TitleFormat> activeTitleFormats(const QTextCursor& caret)
@@ -59,14 +46,14 @@ void toggleWholeTitleFormat(QTextCursor& caret, TitleFormat format)
     RichTextDocument doc = readTextDocument(*editor, RichTextSchema::Title);
     if (const TextMarks m = markOf(format)) {
         if (!hasText(doc)) {
-            caret.mergeCharFormat(markModifier(m, !(textMarksOf(caret.charFormat()) & m)));
+            caret.mergeCharFormat(markSwitchFormat(m, !(textMarksOf(caret.charFormat()) & m)));
             return;
         }
         const auto active = activeTitleFormats(doc);
         const bool on = std::find(active.begin(), active.end(), format) == active.end();
         QTextCursor all(editor);
         all.select(QTextCursor::Document);
-        all.mergeCharFormat(markModifier(m, on));
+        all.mergeCharFormat(markSwitchFormat(m, on));
         return;
     }
     toggleWholeTitleFormat(doc, format);

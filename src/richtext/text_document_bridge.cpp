@@ -31,6 +31,20 @@ QTextCharFormat charFormatForMarks(TextMarks marks)
     return f;
 }
 
+QTextCharFormat markSwitchFormat(TextMarks m, bool on)
+{
+    QTextCharFormat f;
+    if (m == mark::Bold)
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    else if (m == mark::Italic)
+        f.setFontItalic(on);
+    else if (m == mark::Underline)
+        f.setFontUnderline(on);
+    else if (m == mark::Strike)
+        f.setFontStrikeOut(on);
+    return f;
+}
+
 TextMarks textMarksOf(const QTextCharFormat& f)
 {
     TextMarks m = 0;

@@ -28,6 +28,8 @@ inline constexpr int kContainerPathProperty = QTextFormat::UserProperty + 0x5100
 // The marks a character format stands for, and the format that shows marks.
 TextMarks textMarksOf(const QTextCharFormat& format);
 QTextCharFormat charFormatForMarks(TextMarks marks);
+// A format that switches one mark on or off when merged into text.
+QTextCharFormat markSwitchFormat(TextMarks mark, bool on);
 
 // Replaces the content of target with doc; the editor's undo history starts afresh.
 void loadTextDocument(QTextDocument& target, const RichTextDocument& doc);

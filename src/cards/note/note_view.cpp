@@ -53,8 +53,7 @@ void NoteView::startEditing(std::optional<QPointF> caretAt)
 
 void NoteView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
 {
-    // A plain click edits; with Shift or Cmd it only changes the selection.
-    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)))
+    if (RichTextEditing::opensOnClick(modifiers))
         startEditing(local);
 }
 
@@ -66,15 +65,7 @@ void NoteView::doubleClicked(const QPointF& local)
 void NoteView::documentChanged(const State& state, const State&)
 {
     // An edit request (a new note, Enter, the card menu's Edit) opens the editor.
-    if (!state.focusNodeId || *state.focusNodeId != nodeId())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        const auto& focus = context().store->state().focusNodeId;
-        if (!focus || *focus != nodeId())
-            return;
-        context().store->clearFocus();
-        startEditing();
-    });
+    m_editing.followEditRequest(state, [this] { startEditing(); });
 }
 
 void NoteView::editingChanged()

@@ -100,6 +100,25 @@ QString RichTextEditing::pendingHtml() const
     return m_changed ? m_editor->storedHtml() : m_committed;
 }
 
+void RichTextEditing::followEditRequest(const State& state, std::function<void()> open)
+{
+    if (!state.focusNodeId || *state.focusNodeId != m_card.nodeId())
+        return;
+    QTimer::singleShot(0, this, [this, open = std::move(open)] {
+        BoardStore* store = m_card.context().store;
+        const auto& focus = store->state().focusNodeId;
+        if (!focus || *focus != m_card.nodeId())
+            return;
+        store->clearFocus();
+        open();
+    });
+}
+
+bool RichTextEditing::opensOnClick(Qt::KeyboardModifiers modifiers)
+{
+    return !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier));
+}
+
 void RichTextEditing::focusEditor(int triesLeft, std::optional<QPointF> caretAt)
 {
     if (!m_editor || !m_proxy)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
+
 #include <optional>
 
 class QGraphicsProxyWidget;
@@ -14,6 +16,7 @@ class QGraphicsProxyWidget;
 namespace pinora {
 
 class CardView;
+struct State;
 class RichTextEditor;
 
 // Edit mode of a note or title: while it lasts, one live editor sits over the card's text,
@@ -45,6 +48,12 @@ public:
     void finish();
     // The text the card would store now.
     QString pendingHtml() const;
+
+    // What opens the editor, for the card to call: an edit request for the card (taken and
+    // cleared once the change is handled), and a plain click (with Shift or Cmd a click only
+    // changes the selection).
+    void followEditRequest(const State& state, std::function<void()> open);
+    static bool opensOnClick(Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,21 +21,6 @@ namespace pinora {
 
 namespace {
 
-// A format that switches one mark on or off when merged.
-QTextCharFormat markSwitch(TextMarks m, bool on)
-{
-    QTextCharFormat f;
-    if (m == mark::Bold)
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-    else if (m == mark::Italic)
-        f.setFontItalic(on);
-    else if (m == mark::Underline)
-        f.setFontUnderline(on);
-    else if (m == mark::Strike)
-        f.setFontStrikeOut(on);
-    return f;
-}
-
 struct MarkRule {
     QRegularExpression pattern; // capture 1: the whole delimited run, 2: its text
     TextMarks mark;
@@ -238,13 +223,13 @@ void RichTextEditor::toggleMark(TextMarks m)
     const bool on = !markActive(m);
     QTextCursor c = textCursor();
     if (!c.hasSelection()) {
-        mergeCurrentCharFormat(markSwitch(m, on));
+        mergeCurrentCharFormat(markSwitchFormat(m, on));
         keepCaretFormat();
         Q_EMIT formatsChanged();
         return;
     }
     c.beginEditBlock();
-    c.mergeCharFormat(markSwitch(m, on));
+    c.mergeCharFormat(markSwitchFormat(m, on));
     m_typesetting = true;
     applyTypography(*document(), m_style);
     m_typesetting = false;
@@ -599,7 +584,7 @@ bool RichTextEditor::applyMarkRule()
         c.removeSelectedText();
         c.setPosition(from);
         c.setPosition(from + length, QTextCursor::KeepAnchor);
-        c.mergeCharFormat(markSwitch(rule.mark, true));
+        c.mergeCharFormat(markSwitchFormat(rule.mark, true));
         applyTypography(*document(), m_style);
         c.endEditBlock();
         m_typesetting = false;
@@ -607,7 +592,7 @@ bool RichTextEditor::applyMarkRule()
         after.setPosition(from + length);
         setTextCursor(after);
         // The text typed next is plain again.
-        mergeCurrentCharFormat(markSwitch(rule.mark, false));
+        mergeCurrentCharFormat(markSwitchFormat(rule.mark, false));
         keepCaretFormat();
         return true;
     }

@@ -81,6 +81,28 @@ void TextToolbarBase::patch(const DataPatch& patch)
     m_store.updateNodeData(m_boardId, m_nodeId, patch);
 }
 
+void TextToolbarBase::addSizeStepper(std::span<const double> steps)
+{
+    m_stepper = new FontSizeStepper(steps, this);
+    add(m_stepper);
+    connect(m_stepper, &FontSizeStepper::stepped, this, [this](double size) {
+        DataPatch p;
+        p.fontSize = size;
+        patch(p);
+    });
+}
+
+void TextToolbarBase::addBackground(std::span<const NamedColour> colours)
+{
+    m_background = new BackgroundPopover(colours, this);
+    add(m_background);
+    connect(m_background, &BackgroundPopover::picked, this, [this](const std::optional<QString>& colour) {
+        DataPatch p;
+        p.background = colour;
+        patch(p);
+    });
+}
+
 void TextToolbarBase::buildFormatMenu(std::vector<FormatButton> buttons,
                                       const std::vector<int>& separatorsBefore)
 {
@@ -145,21 +167,9 @@ void TextToolbarBase::refreshFormats()
 NoteToolbar::NoteToolbar(BoardStore& store, const QString& boardId, const QString& nodeId, QWidget* parent)
     : TextToolbarBase(QStringLiteral("Card style"), store, boardId, nodeId, parent)
 {
-    m_stepper = new FontSizeStepper(noteFontSteps(), this);
-    add(m_stepper);
-    connect(m_stepper, &FontSizeStepper::stepped, this, [this](double size) {
-        DataPatch p;
-        p.fontSize = size;
-        patch(p);
-    });
+    addSizeStepper(noteFontSteps());
     addSeparator();
-    m_background = new BackgroundPopover(pastelCardColours(), this);
-    add(m_background);
-    connect(m_background, &BackgroundPopover::picked, this, [this](const std::optional<QString>& colour) {
-        DataPatch p;
-        p.background = colour;
-        patch(p);
-    });
+    addBackground(pastelCardColours());
     m_formatSeparator = new ToolbarSeparator(this);
     add(m_formatSeparator);
     auto on = [this](auto f) {
@@ -225,13 +235,7 @@ TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QStr
                            bool withRotation, QWidget* parent)
     : TextToolbarBase(QStringLiteral("Title style"), store, boardId, nodeId, parent)
 {
-    m_stepper = new FontSizeStepper(titleFontSteps(), this);
-    add(m_stepper);
-    connect(m_stepper, &FontSizeStepper::stepped, this, [this](double size) {
-        DataPatch p;
-        p.fontSize = size;
-        patch(p);
-    });
+    addSizeStepper(titleFontSteps());
     addSeparator();
 
     m_alignment = new ToolbarPopover(QStringLiteral("Alignment"), this);
@@ -257,13 +261,7 @@ TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QStr
     add(m_alignment);
     addSeparator();
 
-    m_background = new BackgroundPopover(fillColours(), this);
-    add(m_background);
-    connect(m_background, &BackgroundPopover::picked, this, [this](const std::optional<QString>& colour) {
-        DataPatch p;
-        p.background = colour;
-        patch(p);
-    });
+    addBackground(fillColours());
 
     m_textColour = new ToolbarPopover(QStringLiteral("Text colour"), this);
     auto* colours = new QWidget;

@@ -56,6 +56,8 @@ public:
     void refreshFormats();
 
 protected:
+    void addSizeStepper(std::span<const double> steps);
+    void addBackground(std::span<const NamedColour> colours);
     void buildFormatMenu(std::vector<FormatButton> buttons, const std::vector<int>& separatorsBefore);
     void patch(const DataPatch& patch);
 

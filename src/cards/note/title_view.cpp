@@ -94,8 +94,7 @@ void TitleView::startEditing(std::optional<QPointF> caretAt)
 
 void TitleView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
 {
-    // A plain click edits; with Shift or Cmd it only changes the selection.
-    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)))
+    if (RichTextEditing::opensOnClick(modifiers))
         startEditing(local);
 }
 
@@ -107,15 +106,7 @@ void TitleView::doubleClicked(const QPointF& local)
 void TitleView::documentChanged(const State& state, const State&)
 {
     // An edit request (a new title, Enter, the card menu's Edit) opens the editor.
-    if (!state.focusNodeId || *state.focusNodeId != nodeId())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        const auto& focus = context().store->state().focusNodeId;
-        if (!focus || *focus != nodeId())
-            return;
-        context().store->clearFocus();
-        startEditing();
-    });
+    m_editing.followEditRequest(state, [this] { startEditing(); });
 }
 
 void TitleView::editingChanged()
