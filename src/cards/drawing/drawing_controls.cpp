@@ -12,45 +12,28 @@
 
 namespace pinora {
 
-namespace {
+MenuOption::MenuOption(const QString& label, Figure figure, QWidget* parent)
+    : QAbstractButton(parent), m_figure(std::move(figure))
+{
+    setToolTip(label);
+    setAccessibleName(label);
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(64, 28);
+    setCursor(Qt::PointingHandCursor);
+}
 
-// One width of the width menu.
-class WidthOption : public QAbstractButton {
-public:
-    WidthOption(double width, QWidget* parent) : QAbstractButton(parent), m_width(width)
-    {
-        const QString label = formatNumberQ(width) + QStringLiteral(" px");
-        setToolTip(label);
-        setAccessibleName(label);
-        setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(64, 28);
-        setCursor(Qt::PointingHandCursor);
+void MenuOption::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isChecked() || underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::cardTint);
+        p.drawRoundedRect(QRectF(rect()), theme::radius::button, theme::radius::button);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked() || underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme::cardTint);
-            p.drawRoundedRect(QRectF(rect()), theme::radius::button, theme::radius::button);
-        }
-        QPen pen(isChecked() ? theme::ink : theme::inkMuted, m_width);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        const double y = height() / 2.0;
-        p.drawLine(QPointF((width() - 48) / 2.0, y), QPointF((width() + 48) / 2.0, y));
-    }
-    void nextCheckState() override {}
-
-private:
-    double m_width;
-};
-
-} // namespace
+    m_figure(p, QRectF(rect()), isChecked() ? theme::ink : theme::inkMuted);
+}
 
 void paintWavyStroke(QPainter& p, const QRectF& box, double strokeWidth, const QColor& colour)
 {
@@ -153,7 +136,17 @@ WidthMenu::WidthMenu(std::span<const double> widths, QWidget* parent) : QWidget(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     for (double w : widths) {
-        auto* option = new WidthOption(w, this);
+        // A 48-pixel stroke of the width with round ends.
+        auto* option = new MenuOption(
+            formatNumberQ(w) + QStringLiteral(" px"),
+            [w](QPainter& p, const QRectF& box, const QColor& colour) {
+                QPen pen(colour, w);
+                pen.setCapStyle(Qt::RoundCap);
+                p.setPen(pen);
+                const double y = box.center().y();
+                p.drawLine(QPointF(box.center().x() - 24, y), QPointF(box.center().x() + 24, y));
+            },
+            this);
         column->addWidget(option);
         m_buttons << option;
         connect(option, &QAbstractButton::clicked, this, [this, w] { Q_EMIT picked(w); });

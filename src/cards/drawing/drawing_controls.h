@@ -43,6 +43,22 @@ private:
     QColor m_colour;
 };
 
+// One option of a menu column (a width, a line cap): a checkable 64 x 28 button whose tooltip
+// and accessible name are its label, tinted while pressed or hovered, showing a figure drawn in
+// ink when pressed and muted ink otherwise.
+class MenuOption : public QAbstractButton {
+public:
+    using Figure = std::function<void(QPainter&, const QRectF& box, const QColor& colour)>;
+    MenuOption(const QString& label, Figure figure, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
+
+private:
+    Figure m_figure;
+};
+
 // The width menu: one 64 x 28 button per width, named "<width> px", showing a 48-pixel stroke
 // of that width with round ends; the current width is pressed.
 class WidthMenu : public QWidget {

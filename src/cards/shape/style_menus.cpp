@@ -18,41 +18,6 @@ namespace {
 
 constexpr int kIconScale = 2; // pixmaps are drawn at twice their size for sharp screens
 
-// One cap of the cap menu.
-class CapOption : public QAbstractButton {
-public:
-    CapOption(const QString& cap, LineEnd end, QWidget* parent) : QAbstractButton(parent), m_cap(cap), m_end(end)
-    {
-        const QString label = capLabel(cap, end);
-        setToolTip(label);
-        setAccessibleName(label);
-        setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(64, 28);
-        setCursor(Qt::PointingHandCursor);
-    }
-    const QString& cap() const { return m_cap; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked() || underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme::cardTint);
-            p.drawRoundedRect(QRectF(rect()), theme::radius::button, theme::radius::button);
-        }
-        const QRectF preview((width() - 48) / 2.0, (height() - 12) / 2.0, 48, 12);
-        paintCapPreview(p, preview, m_cap, m_end, isChecked() ? theme::ink : theme::inkMuted);
-    }
-    void nextCheckState() override {}
-
-private:
-    QString m_cap;
-    LineEnd m_end;
-};
-
 QIcon pixmapIcon(int size, const std::function<void(QPainter&, const QRectF&)>& paint)
 {
     QPixmap pm(size * kIconScale, size * kIconScale);
@@ -196,7 +161,14 @@ CapMenu::CapMenu(LineEnd end, QWidget* parent) : QWidget(parent)
     column->setSpacing(2);
     for (const CapKind& c : capKinds()) {
         const QString cap = QString::fromLatin1(c.value);
-        auto* option = new CapOption(cap, end, this);
+        // A 48 x 12 line with the cap at its end.
+        auto* option = new MenuOption(
+            capLabel(cap, end),
+            [cap, end](QPainter& p, const QRectF& box, const QColor& colour) {
+                paintCapPreview(p, QRectF(box.center().x() - 24, box.center().y() - 6, 48, 12), cap, end, colour);
+            },
+            this);
+        option->setProperty("cap", cap);
         column->addWidget(option);
         m_buttons << option;
         connect(option, &QAbstractButton::clicked, this, [this, cap] { Q_EMIT picked(cap); });
@@ -206,7 +178,7 @@ CapMenu::CapMenu(LineEnd end, QWidget* parent) : QWidget(parent)
 void CapMenu::setValue(const QString& cap)
 {
     for (QAbstractButton* b : std::as_const(m_buttons))
-        b->setChecked(static_cast<CapOption*>(b)->cap() == cap);
+        b->setChecked(b->property("cap").toString() == cap);
 }
 
 // ---- ShapeMenu ------------------------------------------------------------------------------------
