@@ -1,5 +1,7 @@
 #include "image_fixture.h"
 
+#include "canvas/selection/keyboard_shortcuts.h"
+#include "canvas/selection/style_clipboard.h"
 #include "cards/image/image_geometry.h"
 #include "cards/shell/resize_handles.h"
 
@@ -240,6 +242,9 @@ TEST(ImageEdits, EscapeCancelsAndLeavingTheCardApplies)
     ASSERT_TRUE(f.ready(id));
     f.select(id);
     ImageView* view = f.image(id);
+    // The window's shortcuts listen too: the editor hears Escape and Enter before them.
+    StyleClipboard styles;
+    KeyboardShortcuts shortcuts(f.store, styles, f.canvas.get());
     const size_t steps = f.undoSteps();
     view->openCropEditor();
     view->cropEditor()->setCropRect(QRectF(0, 0, 200, 100));
@@ -248,6 +253,15 @@ TEST(ImageEdits, EscapeCancelsAndLeavingTheCardApplies)
     EXPECT_EQ(f.undoSteps(), steps);
     // Escape went no further: the card is still selected.
     EXPECT_TRUE(f.node(id)->selected);
+    // Enter applies and asks nothing more of the card.
+    view->openCropEditor();
+    view->cropEditor()->setCropRect(QRectF(0, 0, 300, 200));
+    QTest::keyClick(f.canvas.get(), Qt::Key_Return);
+    EXPECT_FALSE(view->cropEditor());
+    EXPECT_EQ(f.dataOf(id).crop, (Crop{0, 0, 0.75, 1}));
+    EXPECT_FALSE(f.store.state().focusNodeId);
+    f.store.undo();
+    f.select(id);
 
     view->openCropEditor();
     view->cropEditor()->setCropRect(QRectF(0, 0, 200, 100));
