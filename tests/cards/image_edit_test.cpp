@@ -5,6 +5,8 @@
 #include "cards/image/image_geometry.h"
 #include "cards/shell/resize_handles.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -81,9 +83,21 @@ TEST(ImageEdits, ToolbarTurnsFlipsAndHides)
     EXPECT_EQ(view->revealButton()->accessibleName(), "Hidden picture. Click to show");
     EXPECT_EQ(view->revealButton()->toolTip(), "Hidden. Click to show");
     EXPECT_EQ(view->accessibleName(), "Hidden image");
-    f.clickButton(view->toolbarButton("Show"));
+    // Assistive technology finds the reveal button as a part of the card.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->childCount(), 1);
+    QAccessibleInterface* reveal = card->child(0);
+    EXPECT_EQ(reveal->role(), QAccessible::Button);
+    EXPECT_EQ(reveal->text(QAccessible::Name), "Hidden picture. Click to show");
+    EXPECT_EQ(reveal->parent(), card);
+    EXPECT_TRUE(card->rect().contains(reveal->rect()));
+    // Its press action shows the picture; Show and Hide then trade places again.
+    ASSERT_TRUE(reveal->actionInterface());
+    reveal->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(f.dataOf(id).hidden);
     EXPECT_FALSE(view->revealProxy()->isVisible());
+    EXPECT_TRUE(view->toolbarButton("Hide"));
 }
 
 TEST(ImageEdits, OneClickOnTheRevealButtonShowsThePictureWithoutMovingIt)

@@ -3,12 +3,110 @@
 #include "canvas/theme.h"
 #include "cards/image/image_icons.h"
 
+#include <QAccessibleObject>
 #include <QFontMetricsF>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QPainter>
+#include <QWindow>
 
 namespace pinora {
 
 namespace {
+
+// A button on an image card ("Choose image", the reveal button) as assistive technology sees it:
+// a part of the card, placed where the button is on the screen, pressed by its press action.
+class CardButtonAccessible : public QAccessibleObject, public QAccessibleActionInterface {
+public:
+    explicit CardButtonAccessible(QAbstractButton* button) : QAccessibleObject(button) {}
+
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+    QGraphicsProxyWidget* proxy() const { return button() ? button()->graphicsProxyWidget() : nullptr; }
+    QGraphicsView* view() const
+    {
+        const QGraphicsProxyWidget* p = proxy();
+        return p && p->scene() && !p->scene()->views().isEmpty() ? p->scene()->views().first() : nullptr;
+    }
+
+    QWindow* window() const override
+    {
+        const QGraphicsView* v = view();
+        return v && v->window() ? v->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        QGraphicsProxyWidget* p = proxy();
+        QGraphicsObject* card = p && p->parentItem() ? p->parentItem()->toGraphicsObject() : nullptr;
+        return card ? QAccessible::queryAccessibleInterface(card) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!button())
+            return {};
+        if (t == QAccessible::Name)
+            return button()->accessibleName();
+        if (t == QAccessible::Description)
+            return button()->toolTip();
+        return {};
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!button() || !proxy()) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = !proxy()->isVisible();
+        s.disabled = !button()->isEnabled();
+        return s;
+    }
+    QRect rect() const override
+    {
+        const QGraphicsView* v = view();
+        if (!v)
+            return {};
+        const QRect onView = v->viewportTransform().mapRect(proxy()->sceneBoundingRect()).toRect();
+        return QRect(v->viewport()->mapToGlobal(onView.topLeft()), onView.size());
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return QAccessibleObject::interface_cast(type);
+    }
+    QStringList actionNames() const override
+    {
+        return button() && button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && button() && button()->isEnabled())
+            button()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* cardButtonFactory(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("pinora::ChooseImageButton") || key == QLatin1String("pinora::RevealButton"))
+        if (auto* button = qobject_cast<QAbstractButton*>(object))
+            return new CardButtonAccessible(button);
+    return nullptr;
+}
+
+void installCardButtonAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(cardButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 constexpr double kChooseIcon = 14;
 constexpr double kChooseGap = 6;
 constexpr double kChoosePadX = 12;
@@ -19,6 +117,7 @@ constexpr double kChooseHeight = 32;
 
 ChooseImageButton::ChooseImageButton(QWidget* parent) : QToolButton(parent)
 {
+    installCardButtonAccessibility();
     setText(QStringLiteral("Choose image"));
     setAccessibleName(QStringLiteral("Choose image"));
     setFocusPolicy(Qt::NoFocus);
@@ -75,6 +174,7 @@ void ChooseImageButton::paintEvent(QPaintEvent*)
 
 RevealButton::RevealButton(QWidget* parent) : QToolButton(parent)
 {
+    installCardButtonAccessibility();
     setAccessibleName(QStringLiteral("Hidden picture. Click to show"));
     setToolTip(QStringLiteral("Hidden. Click to show"));
     setFocusPolicy(Qt::NoFocus);

@@ -529,6 +529,15 @@ QString ImageView::accessibleName() const
     return QStringLiteral("Image");
 }
 
+QList<QObject*> ImageView::accessibleParts() const
+{
+    if (empty())
+        return {m_chooseButton};
+    if (data().hidden)
+        return {m_revealButton};
+    return {};
+}
+
 bool ImageView::hasPressAction() const
 {
     return empty() || data().hidden;

@@ -54,6 +54,7 @@ public:
     QSizeF cardSize() const override;
     void documentChanged(const State& state, const State& previous) override;
     QString accessibleName() const override;
+    QList<QObject*> accessibleParts() const override;
     bool hasPressAction() const override;
     void press() override;
     void focusInsideChanged(bool inside) override;
