@@ -2,6 +2,8 @@
 #include "cards/column/column_view.h"
 #include "cards/note/editor_registry.h"
 #include "cards/note/note_view.h"
+#include "cards/note/text_toolbars.h"
+#include "cards/note/title_view.h"
 #include "column_fixture.h"
 #include "common/test_util.h"
 
@@ -33,4 +35,33 @@ TEST(NoteEditColumn, ClickOnAnItemEditsItAtThePoint)
     const auto found = findNode(f.store.state(), f.boardOf(col), child);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->node->dataAs<TextData>()->html, QStringLiteral("<p>2nd second</p>"));
+}
+
+TEST(NoteEditColumn, ItemsShowTheirToolbarWhileSelectedThere)
+{
+    ColumnFixture f;
+    const QString col = f.addColumn({100, 100}, {QStringLiteral("note")});
+    AddNodeOptions o;
+    o.focus = false;
+    const QString title = f.store.addNode(f.boardOf(col), NodeType::title, {0, 0}, o);
+    ColumnView* view = f.column(col);
+    ASSERT_EQ(view->rows().size(), 2u);
+    auto* noteView = dynamic_cast<NoteView*>(view->rows()[0].view);
+    auto* titleView = dynamic_cast<TitleView*>(view->rows()[1].view);
+    ASSERT_TRUE(noteView && titleView);
+
+    f.store.selectChild(f.boardOf(col), title);
+    ASSERT_TRUE(titleView->toolbar());
+    EXPECT_TRUE(f.canvas->isToolbarShown(titleView->toolbar()));
+    EXPECT_FALSE(titleView->toolbar()->rotateLeft()) << "no quarter turns inside a column";
+    titleView->toolbar()->stepper()->largerButton()->click();
+    const auto found = findNode(f.store.state(), f.boardOf(col), title);
+    EXPECT_EQ(found->node->dataAs<TitleData>()->fontSize, 28);
+
+    f.store.selectChild(f.boardOf(col), view->rows()[0].id);
+    EXPECT_FALSE(f.canvas->isToolbarShown(titleView->toolbar()));
+    ASSERT_TRUE(noteView->toolbar());
+    EXPECT_TRUE(f.canvas->isToolbarShown(noteView->toolbar()));
+    f.store.selectChild(f.boardOf(col), std::nullopt);
+    EXPECT_FALSE(f.canvas->isToolbarShown(noteView->toolbar()));
 }

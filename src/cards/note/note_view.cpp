@@ -66,6 +66,8 @@ void NoteView::documentChanged(const State& state, const State&)
 {
     // An edit request (a new note, Enter, the card menu's Edit) opens the editor.
     m_editing.followEditRequest(state, [this] { startEditing(); });
+    if (shownInColumn(*this))
+        followSelection();
 }
 
 void NoteView::editingChanged()
@@ -78,14 +80,22 @@ void NoteView::editingChanged()
 
 void NoteView::followSelection()
 {
-    // The toolbar is made the first time the note is selected on the canvas itself.
     CanvasView* canvas = context().canvas;
-    if (m_toolbar || !node()->selected || !canvas || context().boardId != canvas->boardId())
+    if (!canvas)
         return;
-    m_toolbar = new NoteToolbar(*context().store, context().boardId, nodeId());
-    m_toolbar->setNode(*node());
-    m_toolbar->setEditor(m_editing.editor());
-    canvas->addToolbar(this, m_toolbar);
+    // Made the first time the card is selected; inside a column it shows while the item is
+    // selected there.
+    const bool inColumn = shownInColumn(*this);
+    const bool wanted = textToolbarWanted(*this, context().store->state());
+    if (!m_toolbar && wanted) {
+        m_toolbar = new NoteToolbar(*context().store, context().boardId, nodeId());
+        m_toolbar->setNode(*node());
+        m_toolbar->setEditor(m_editing.editor());
+        canvas->addToolbar(this, m_toolbar,
+                           inColumn ? CanvasView::ToolbarSide::AboveStart : CanvasView::ToolbarSide::Above);
+    }
+    if (m_toolbar && inColumn)
+        canvas->setToolbarForced(m_toolbar, wanted);
 }
 
 QColor NoteView::inkColour() const

@@ -1,9 +1,11 @@
 #include "cards/note/text_toolbars.h"
 
+#include "canvas/canvas_view.h"
 #include "canvas/theme.h"
 #include "cards/note/rich_text_editor.h"
 #include "document/board_store.h"
 #include "document/palette.h"
+#include "document/selectors.h"
 #include "richtext/html_reader.h"
 
 #include <QHBoxLayout>
@@ -40,6 +42,20 @@ Icon alignIcon(const QString& align)
 }
 
 } // namespace
+
+bool shownInColumn(const CardView& card)
+{
+    const CanvasView* canvas = card.context().canvas;
+    return canvas && card.context().boardId != canvas->boardId();
+}
+
+bool textToolbarWanted(const CardView& card, const State& state)
+{
+    if (!shownInColumn(card))
+        return card.node()->selected;
+    const auto found = findNode(state, card.context().boardId, card.nodeId());
+    return found && found->node->selected;
+}
 
 // ---- BackgroundPopover ---------------------------------------------------------------------------
 

@@ -10,7 +10,16 @@
 namespace pinora {
 
 class BoardStore;
+class CardView;
 class RichTextEditor;
+struct State;
+
+// Whether the card's own toolbar shows: on the canvas while the card is selected (the canvas
+// then keeps it to a single selection); inside a column while the item is the one selected
+// there, which its stored record says (the column draws it unselected).
+bool textToolbarWanted(const CardView& card, const State& state);
+// Whether the card is shown inside a column rather than on the canvas.
+bool shownInColumn(const CardView& card);
 
 // The toolbars of notes ("Card style") and titles ("Title style"). Each acts on one card
 // through the store; its Format menu acts on the card's live editor while there is one.

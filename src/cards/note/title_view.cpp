@@ -107,6 +107,8 @@ void TitleView::documentChanged(const State& state, const State&)
 {
     // An edit request (a new title, Enter, the card menu's Edit) opens the editor.
     m_editing.followEditRequest(state, [this] { startEditing(); });
+    if (shownInColumn(*this))
+        followSelection();
 }
 
 void TitleView::editingChanged()
@@ -120,16 +122,22 @@ void TitleView::editingChanged()
 void TitleView::followSelection()
 {
     CanvasView* canvas = context().canvas;
-    if (!canvas || context().boardId != canvas->boardId())
+    if (!canvas)
         return;
-    if (!m_toolbar && node()->selected) {
-        // Made the first time the title is selected on the canvas itself.
-        m_toolbar = new TitleToolbar(*context().store, context().boardId, nodeId(), true);
+    // Made the first time the card is selected; inside a column it shows while the item is
+    // selected there.
+    const bool inColumn = shownInColumn(*this);
+    const bool wanted = textToolbarWanted(*this, context().store->state());
+    if (!m_toolbar && wanted) {
+        m_toolbar = new TitleToolbar(*context().store, context().boardId, nodeId(), !inColumn);
         m_toolbar->setNode(*node());
         m_toolbar->setEditor(m_editing.editor());
-        canvas->addToolbar(this, m_toolbar);
+        canvas->addToolbar(this, m_toolbar,
+                           inColumn ? CanvasView::ToolbarSide::AboveStart : CanvasView::ToolbarSide::Above);
     }
-    if (m_toolbar) {
+    if (m_toolbar && inColumn)
+        canvas->setToolbarForced(m_toolbar, wanted);
+    if (m_toolbar && !inColumn) {
         const double turn = rotation();
         canvas->setToolbarSide(m_toolbar, turn == 90    ? CanvasView::ToolbarSide::Right
                                           : turn == -90 ? CanvasView::ToolbarSide::Left
