@@ -4,11 +4,10 @@
 #include "cards/column/column_rows.h"
 #include "cards/column/column_view.h"
 #include "cards/shell/drag_ghost.h"
+#include "cards/shell/item_drag_support.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -52,15 +51,7 @@ ChildItemDrag::~ChildItemDrag()
     // The column goes mid-drag (its board was left, or it was deleted): close the gesture once
     // the canvas has finished with its items.
     cleanUp();
-    BoardStore* store = m_column.context().store;
-    QMetaObject::invokeMethod(
-        store,
-        [store] {
-            if (store->state().dropTarget)
-                store->setDropTarget(std::nullopt);
-            store->endGesture();
-        },
-        Qt::QueuedConnection);
+    closeItemDragGesture(*m_column.context().store, true);
 }
 
 QRectF ChildItemDrag::screenBox() const
@@ -117,7 +108,7 @@ void ChildItemDrag::start()
     ghost->show();
     ghost->raise();
     m_item->setOpacity(kItemOpacity);
-    qApp->installEventFilter(this);
+    m_cancelWatch.watch(true);
 }
 
 void ChildItemDrag::placeGhost(const QPoint& global)
@@ -188,10 +179,7 @@ void ChildItemDrag::cancel()
         return;
     }
     cleanUp();
-    BoardStore& store = *m_column.context().store;
-    if (store.state().dropTarget)
-        store.setDropTarget(std::nullopt);
-    store.endGesture();
+    closeItemDragGesture(*m_column.context().store);
 }
 
 void ChildItemDrag::itemsChanged()
@@ -208,33 +196,10 @@ void ChildItemDrag::itemsChanged()
 void ChildItemDrag::cleanUp()
 {
     m_phase = Phase::Idle;
-    qApp->removeEventFilter(this);
+    m_cancelWatch.watch(false);
     delete m_ghost.data();
     if (m_item)
         m_item->setOpacity(1);
-}
-
-bool ChildItemDrag::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_phase != Phase::Dragging)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                cancel();
-            return true;
-        }
-        break;
-    case QEvent::ApplicationDeactivate:
-        cancel();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pinora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/shell/drag_ghost.h"
+#include "cards/shell/item_drag_support.h"
 #include "document/records.h"
 
 #include <QObject>
@@ -46,9 +47,6 @@ public:
     // The column's items changed: a drag whose item went away is cancelled.
     void itemsChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void start();
     void placeGhost(const QPoint& global);
@@ -65,6 +63,7 @@ private:
     QPoint m_pressGlobal;
     QPointF m_grabOffset; // press point minus the item's top-left corner, screen pixels
     QPointer<DragGhost> m_ghost;
+    DragCancelWatch m_cancelWatch{[this] { cancel(); }};
 };
 
 } // namespace pinora

@@ -3,12 +3,11 @@
 #include "canvas/canvas_view.h"
 #include "cards/column/column_rows.h"
 #include "cards/shell/drag_ghost.h"
+#include "cards/shell/item_drag_support.h"
 #include "cards/todo/todo_view.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -23,15 +22,7 @@ TodoItemDrag::~TodoItemDrag()
         return;
     // The card goes mid-drag: close the gesture once the canvas has finished with its views.
     cleanUp();
-    BoardStore* store = m_card.context().store;
-    QMetaObject::invokeMethod(
-        store,
-        [store] {
-            if (store->state().dropTarget)
-                store->setDropTarget(std::nullopt);
-            store->endGesture();
-        },
-        Qt::QueuedConnection);
+    closeItemDragGesture(*m_card.context().store, true);
 }
 
 QRectF TodoItemDrag::rowScreenBox(int row) const
@@ -97,7 +88,7 @@ void TodoItemDrag::start()
     ghost->show();
     ghost->raise();
     m_card.update();
-    qApp->installEventFilter(this);
+    m_cancelWatch.watch(true);
 }
 
 void TodoItemDrag::placeGhost(const QPoint& global)
@@ -193,41 +184,15 @@ void TodoItemDrag::cancel()
         return;
     }
     cleanUp();
-    BoardStore& store = *m_card.context().store;
-    if (store.state().dropTarget)
-        store.setDropTarget(std::nullopt);
     m_card.update();
-    store.endGesture();
+    closeItemDragGesture(*m_card.context().store);
 }
 
 void TodoItemDrag::cleanUp()
 {
     m_phase = Phase::Idle;
-    qApp->removeEventFilter(this);
+    m_cancelWatch.watch(false);
     delete m_ghost.data();
-}
-
-bool TodoItemDrag::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_phase != Phase::Dragging)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                cancel();
-            return true;
-        }
-        break;
-    case QEvent::ApplicationDeactivate:
-        cancel();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pinora

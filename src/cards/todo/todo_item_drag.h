@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/shell/drag_ghost.h"
+#include "cards/shell/item_drag_support.h"
 
 #include <QObject>
 #include <QPoint>
@@ -41,9 +42,6 @@ public:
     bool release(const QPoint& global);
     void cancel();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void start();
     void placeGhost(const QPoint& global);
@@ -60,6 +58,7 @@ private:
     QPoint m_pressGlobal;
     QPointF m_grabOffset;
     QPointer<DragGhost> m_ghost;
+    DragCancelWatch m_cancelWatch{[this] { cancel(); }};
 };
 
 } // namespace pinora
