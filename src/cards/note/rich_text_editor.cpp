@@ -656,9 +656,10 @@ QMimeData* RichTextEditor::createMimeDataFromSelection() const
 void RichTextEditor::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);
+    QPainter p(viewport());
+    paintQuoteRules(p, *document(), m_style, QPointF(0, 0));
     if (!showsPlaceholder() || m_style.placeholder.isEmpty())
         return;
-    QPainter p(viewport());
     p.setPen(m_style.placeholderColour);
     p.setFont(document()->defaultFont());
     QTextOption option(m_style.align | Qt::AlignTop);

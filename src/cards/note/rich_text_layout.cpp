@@ -134,6 +134,8 @@ void RichTextLayout::draw(QPainter& painter, const QPointF& topLeft, const QRect
     if (!clip.isNull())
         ctx.clip = clip.translated(-topLeft);
     m_doc->documentLayout()->draw(&painter, ctx);
+    if (!m_empty)
+        paintQuoteRules(painter, *m_doc, m_style, QPointF(0, 0));
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 #include "canvas/theme.h"
 #include "richtext/text_document_bridge.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -152,6 +154,28 @@ void applyTypography(QTextDocument& doc, const RichTextStyle& style)
     }
     if (editing)
         edit.endEditBlock();
+}
+
+void paintQuoteRules(QPainter& painter, const QTextDocument& doc, const RichTextStyle& style,
+                     const QPointF& origin)
+{
+    const double step = 0.75 * style.fontSize + 2;
+    const QColor rule = theme::withAlpha(theme::lineStrong, 0.85);
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const int quote = block.blockFormat().property(QTextFormat::BlockQuoteLevel).toInt();
+        if (quote <= 0)
+            continue;
+        // The rule runs through the gap above a block that continues the same quote.
+        QRectF box = layout->blockBoundingRect(block);
+        const QTextBlock previous = block.previous();
+        if (previous.isValid() &&
+            previous.blockFormat().property(QTextFormat::BlockQuoteLevel).toInt() >= quote)
+            box.setTop(box.top() - block.blockFormat().topMargin());
+        for (int level = 0; level < quote; ++level)
+            painter.fillRect(QRectF(origin.x() + level * step, origin.y() + box.top(), 2, box.height()),
+                             rule);
+    }
 }
 
 } // namespace pinora

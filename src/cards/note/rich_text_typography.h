@@ -3,8 +3,10 @@
 #include "richtext/rich_text_document.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QString>
 
+class QPainter;
 class QTextCharFormat;
 class QTextDocument;
 
@@ -36,5 +38,10 @@ void applyTypography(QTextDocument& doc, const RichTextStyle& style);
 // The format a run takes in a block of this heading level (0 for none), keeping its marks.
 QTextCharFormat typesetCharFormat(const QTextCharFormat& format, int headingLevel,
                                   const RichTextStyle& style);
+
+// Draws the 2 px rule at the left of every blockquote; origin is where the document's top-left
+// corner is drawn.
+void paintQuoteRules(QPainter& painter, const QTextDocument& doc, const RichTextStyle& style,
+                     const QPointF& origin);
 
 } // namespace pinora
