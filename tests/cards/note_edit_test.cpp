@@ -175,6 +175,27 @@ TEST(NoteEdit, ADragInsideTheEditorSelectsTextAndLeavesTheCard)
     EXPECT_TRUE(f.editorOf(id));
 }
 
+TEST(NoteEdit, TheWindowLosingTheFocusCommitsWithoutLeaving)
+{
+    NoteEditFixture f;
+    const QString id = f.addNote(QStringLiteral("<p>x</p>"));
+    RichTextEditor* e = f.edit(id);
+    f.type(e, QStringLiteral("y"));
+    // Another application came to the front: what was typed is safe, editing goes on.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(e, &away);
+    spin(20);
+    EXPECT_EQ(f.html(id), QStringLiteral("<p>xy</p>"));
+    EXPECT_EQ(f.editorOf(id), e);
+    // A popup (a toolbar menu, the editor's own menu) neither commits nor leaves.
+    f.type(e, QStringLiteral("z"));
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(e, &popup);
+    spin(20);
+    EXPECT_EQ(f.html(id), QStringLiteral("<p>xy</p>"));
+    EXPECT_EQ(f.editorOf(id), e);
+}
+
 TEST(NoteEdit, LeavingTheBoardWhileEditingCommitsTheText)
 {
     NoteEditFixture f;
