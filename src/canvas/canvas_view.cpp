@@ -1081,10 +1081,14 @@ void CanvasView::setDrawingMode(bool on, bool eraser)
 
 // ---- Drops ----------------------------------------------------------------------------------------
 
+CardView* CanvasView::fileTakerAt(const QPoint& viewPoint) const
+{
+    CardView* card = cardAt(viewPoint);
+    return card ? card->fileTakerAt(card->mapFromScene(mapToScene(viewPoint))) : nullptr;
+}
+
 void CanvasView::setFileDragCard(CardView* card)
 {
-    if (card && !card->takesFiles())
-        card = nullptr;
     if (card == m_fileDragCard)
         return;
     if (m_fileDragCard)
@@ -1120,10 +1124,11 @@ void CanvasView::dragMoveEvent(QDragMoveEvent* event)
     }
     event->setDropAction(tool ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
-    setFileDragCard(tool ? nullptr : cardAt(event->position().toPoint()));
+    setFileDragCard(tool ? nullptr : fileTakerAt(event->position().toPoint()));
     std::optional<DropTarget> target;
     const bool columnable = !m_dragKind || typeTraits(*m_dragKind).columnCapable;
-    if (m_columnTarget && columnable)
+    // Over a card that takes the files itself no column offers a place for them.
+    if (m_columnTarget && columnable && !m_fileDragCard)
         target = m_columnTarget(event->position().toPoint(), m_dragKind);
     if (m_store.state().dropTarget != target)
         m_store.setDropTarget(target);
@@ -1171,8 +1176,7 @@ void CanvasView::dropEvent(QDropEvent* event)
         event->setDropAction(Qt::CopyAction);
         event->accept();
         // A card that takes files gets the first say; what it leaves lands on the canvas.
-        if (CardView* card = cardAt(event->position().toPoint()); card && card->takesFiles() &&
-                                                                 card->dropFiles(mime->urls()))
+        if (CardView* taker = fileTakerAt(event->position().toPoint()); taker && taker->dropFiles(mime->urls()))
             return;
         if (m_fileDropHandler)
             m_fileDropHandler({mime->urls(), {p.x(), p.y()}, target});

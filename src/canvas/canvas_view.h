@@ -206,6 +206,7 @@ private:
     void placeToolbars();
     void placeToolbar(const Toolbar& t);
     bool toolbarVisible(const Toolbar& t) const;
+    CardView* fileTakerAt(const QPoint& viewPoint) const;
     void setFileDragCard(CardView* card);
     void updateHint();
     void placeControls();

@@ -95,10 +95,11 @@ public:
     // A primary double click on the card itself (not on its own controls), after the press the
     // canvas made of it; local coordinates.
     virtual void doubleClicked(const QPointF&) {}
-    // Files dragged from outside over the card: a card that takes files (an empty image card
-    // takes a picture) says so, hears while the drag hovers over it, and is offered the drop
-    // first; a drop it does not take goes on to the canvas.
-    virtual bool takesFiles() const { return false; }
+    // Files dragged from outside over a point of the card (local coordinates): the card that
+    // takes files there (an empty image card takes a picture; a column answers for its items),
+    // if any. That card hears while the drag hovers over it and is offered the drop first; a
+    // drop it does not take goes on to the canvas.
+    virtual CardView* fileTakerAt(const QPointF&) { return nullptr; }
     virtual void fileDragHover(bool) {}
     virtual bool dropFiles(const QList<QUrl>&) { return false; }
 

@@ -14,22 +14,6 @@ using namespace pinora::test;
 
 namespace {
 
-// Files dragged over the canvas and dropped at a view point.
-void dropFiles(ImageFixture& f, const QStringList& paths, QPoint at)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(f.surface(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(f.surface(), &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(f.surface(), &drop);
-}
-
 } // namespace
 
 TEST(ImageCard, PicturesLoadOnceAndMissingOnesSayUnavailable)
@@ -148,17 +132,16 @@ TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)
     const QPoint centre = f.cardPoint(id, {160, 100});
 
     // A text file is not the card's: it lands on the canvas as a file card, the card stays empty.
-    dropFiles(f, {f.textFile(QStringLiteral("a.txt"))}, centre);
+    f.dropFiles({f.textFile(QStringLiteral("a.txt"))}, centre);
     ASSERT_TRUE(waitUntil([&] { return !f.imports.busy() && nodesOf(f.store.state(), f.home).size() == 2; }));
     EXPECT_FALSE(f.dataOf(id).assetId);
     EXPECT_EQ(nodesOf(f.store.state(), f.home)[1]->type, NodeType::file);
     EXPECT_FALSE(f.image(id)->fileDragOver());
 
     // Two pictures: the first fills the card, the second is ignored.
-    dropFiles(f,
-              {f.pictureFile(QStringLiteral("first.png"), 300, 100),
-               f.pictureFile(QStringLiteral("second.png"), 50, 50)},
-              centre);
+    f.dropFiles({f.pictureFile(QStringLiteral("first.png"), 300, 100),
+                 f.pictureFile(QStringLiteral("second.png"), 50, 50)},
+                centre);
     ASSERT_TRUE(waitUntil([&] { return f.dataOf(id).assetId.has_value(); }));
     EXPECT_EQ(f.dataOf(id).naturalWidth, 300);
     spin(100);

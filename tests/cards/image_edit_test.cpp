@@ -311,7 +311,6 @@ TEST(ImageEdits, InAColumnTheHeightFollowsThePictureAndTheToolbarHasNoCrop)
     auto* view = dynamic_cast<ImageView*>(c->rows()[1].view);
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->inColumn());
-    EXPECT_FALSE(view->takesFiles());
 
     f.store.selectChild(f.boardOf(column), id);
     QApplication::processEvents();
@@ -332,5 +331,12 @@ TEST(ImageEdits, InAColumnTheHeightFollowsThePictureAndTheToolbarHasNoCrop)
     f.store.selectChild(f.boardOf(column), std::nullopt);
     QApplication::processEvents();
     EXPECT_FALSE(f.canvas->isToolbarShown(view->toolbar()));
-    (void)empty;
+
+    // A picture dropped on the empty item fills it; the column gets no new card.
+    f.dropFiles({f.pictureFile(QStringLiteral("into-column.png"), 200, 100)}, f.itemPoint(column, 2));
+    ASSERT_TRUE(waitUntil([&] {
+        return nodeIn(f.store.state(), f.boardOf(column), empty)->dataAs<ImageData>()->assetId.has_value();
+    }));
+    EXPECT_EQ(nodesOf(f.store.state(), f.boardOf(column)).size(), 3u);
+    EXPECT_FALSE(f.store.state().dropTarget);
 }

@@ -14,8 +14,11 @@
 #include "persistence/import_operations.h"
 
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGraphicsProxyWidget>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -85,6 +88,21 @@ struct ImageFixture : ColumnFixture {
         d.naturalHeight = picture.naturalHeight;
         o.data = d;
         return add(NodeType::image, p, o);
+    }
+    // Files dragged over the canvas and dropped at a view point.
+    void dropFiles(const QStringList& paths, QPoint at) const
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(surface(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(surface(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(surface(), &drop);
     }
     ImageView* image(const QString& id) const { return dynamic_cast<ImageView*>(canvas->cardView(id)); }
     const ImageData& dataOf(const QString& id) const { return *node(id)->dataAs<ImageData>(); }

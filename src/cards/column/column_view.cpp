@@ -361,6 +361,16 @@ QRectF ColumnView::rowRect(size_t index) const
     return QRectF(kPad, r.top, itemWidth(), r.height);
 }
 
+CardView* ColumnView::fileTakerAt(const QPointF& local)
+{
+    // An item that takes files itself (an empty image) answers for its own box.
+    const int row = rowAt(local);
+    if (row < 0)
+        return nullptr;
+    CardView* item = m_rows[size_t(row)].view;
+    return item->fileTakerAt(item->mapFromParent(local));
+}
+
 int ColumnView::rowAt(const QPointF& local) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i)

@@ -48,6 +48,7 @@ public:
     QSizeF cardSize() const override { return m_size; }
     bool wantsPointerAt(const QPointF& local) const override;
     QString childIdAt(const QPointF& local) const override;
+    CardView* fileTakerAt(const QPointF& local) override;
     void documentChanged(const State& state, const State& previous) override;
     void doubleClicked(const QPointF& local) override;
 

@@ -331,7 +331,12 @@ void ImageView::refreshToolbar()
 
 bool ImageView::takesFiles() const
 {
-    return empty() && !m_inColumn;
+    return empty();
+}
+
+CardView* ImageView::fileTakerAt(const QPointF&)
+{
+    return takesFiles() ? this : nullptr;
 }
 
 void ImageView::fileDragHover(bool over)

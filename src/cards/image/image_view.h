@@ -58,7 +58,9 @@ public:
     bool hasPressAction() const override;
     void press() override;
     void focusInsideChanged(bool inside) override;
-    bool takesFiles() const override;
+    CardView* fileTakerAt(const QPointF& local) override;
+    // Empty: a picture dropped on the card fills it.
+    bool takesFiles() const;
     void fileDragHover(bool over) override;
     bool dropFiles(const QList<QUrl>& urls) override;
 
