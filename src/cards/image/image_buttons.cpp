@@ -1,7 +1,7 @@
 #include "cards/image/image_buttons.h"
 
 #include "canvas/theme.h"
-#include "cards/image/image_icons.h"
+#include "cards/shell/icons.h"
 
 #include <QAccessibleObject>
 #include <QFontMetricsF>
@@ -162,8 +162,8 @@ void ChooseImageButton::paintEvent(QPaintEvent*)
     const QFontMetricsF fm(font());
     const double content = kChooseIcon + kChooseGap + fm.horizontalAdvance(text());
     const double left = box.center().x() - content / 2;
-    paintImageIcon(p, ImageIcon::Picture,
-                   QRectF(left, box.center().y() - kChooseIcon / 2, kChooseIcon, kChooseIcon), theme::ink);
+    paintIcon(p, Icon::Picture, QRectF(left, box.center().y() - kChooseIcon / 2, kChooseIcon, kChooseIcon),
+              theme::ink);
     p.setPen(theme::ink);
     p.setFont(font());
     p.drawText(QRectF(left + kChooseIcon + kChooseGap, box.top(), box.width(), box.height()),
@@ -195,9 +195,8 @@ void RevealButton::paintEvent(QPaintEvent*)
     p.setBrush(theme::card);
     p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
     const double icon = 15;
-    paintImageIcon(p, ImageIcon::EyeOff,
-                   QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
-                   theme::inkMuted);
+    paintIcon(p, Icon::EyeOff, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
+              theme::inkMuted);
 }
 
 // ---- CropTextButton ---------------------------------------------------------------------------

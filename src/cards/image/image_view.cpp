@@ -5,7 +5,6 @@
 #include "cards/image/crop_editor.h"
 #include "cards/image/image_buttons.h"
 #include "cards/image/image_geometry.h"
-#include "cards/image/image_icons.h"
 #include "cards/image/picture_painting.h"
 #include "cards/shell/resize_handles.h"
 #include "cards/shell/toolbar_kit.h"
@@ -265,9 +264,8 @@ void ImageView::buildToolbar()
     if (!context().canvas)
         return;
     m_toolbar = new CardToolbar(QStringLiteral("Image edits"));
-    auto add = [this](const QString& label, ImageIcon icon, std::function<void()> action) {
-        auto* button = new ToolbarButton(label, m_toolbar);
-        button->setIcon(imageIcon(icon, theme::inkMuted, 14));
+    auto add = [this](const QString& label, Icon icon, std::function<void()> action) {
+        auto* button = new ToolbarButton(label, icon, m_toolbar);
         m_toolbar->add(button);
         m_toolbarButtons << button;
         connect(button, &QToolButton::clicked, this, std::move(action));
@@ -280,22 +278,16 @@ void ImageView::buildToolbar()
         return [this, direction] { context().store->flipImage(context().boardId, nodeId(), direction); };
     };
     if (!m_inColumn) {
-        add(kCrop, ImageIcon::Crop, [this] { openCropEditor(); });
+        add(kCrop, Icon::Crop, [this] { openCropEditor(); });
         m_toolbar->addSeparator();
     }
-    // The turn icons are the toolbar kit's own.
-    for (const auto& [label, icon, turn] :
-         {std::tuple{kRotateLeft, Icon::RotateLeft, -90}, std::tuple{kRotateRight, Icon::RotateRight, 90}}) {
-        auto* button = new ToolbarButton(label, icon, m_toolbar);
-        m_toolbar->add(button);
-        m_toolbarButtons << button;
-        connect(button, &QToolButton::clicked, this, rotate(turn));
-    }
+    add(kRotateLeft, Icon::RotateLeft, rotate(-90));
+    add(kRotateRight, Icon::RotateRight, rotate(90));
     m_toolbar->addSeparator();
-    add(kFlipHorizontal, ImageIcon::FlipHorizontal, flip(FlipDirection::horizontal));
-    add(kFlipVertical, ImageIcon::FlipVertical, flip(FlipDirection::vertical));
+    add(kFlipHorizontal, Icon::FlipHorizontal, flip(FlipDirection::horizontal));
+    add(kFlipVertical, Icon::FlipVertical, flip(FlipDirection::vertical));
     m_toolbar->addSeparator();
-    add(kHide, ImageIcon::EyeOff,
+    add(kHide, Icon::EyeOff,
         [this] { context().store->setImagesHidden(context().boardId, {nodeId()}, !data().hidden); });
     refreshToolbar();
     context().canvas->addToolbar(
@@ -322,7 +314,7 @@ void ImageView::refreshToolbar()
             const QString label = hidden ? kShow : kHide;
             b->setAccessibleName(label);
             b->setToolTip(label);
-            b->setIcon(imageIcon(hidden ? ImageIcon::Eye : ImageIcon::EyeOff, theme::inkMuted, 14));
+            b->setIcon(lineIcon(hidden ? Icon::Eye : Icon::EyeOff, theme::inkMuted, 14));
         }
     }
 }
@@ -684,9 +676,8 @@ void ImageView::paintMissing(QPainter& p, const QRectF& box, bool withText)
     const double text = withText ? QFontMetricsF(font).height() : 0;
     const double group = kMissingIcon + (withText ? kMissingGap + text : 0);
     const double top = box.center().y() - group / 2;
-    paintImageIcon(p, ImageIcon::PictureOff,
-                   QRectF(box.center().x() - kMissingIcon / 2, top, kMissingIcon, kMissingIcon),
-                   theme::inkFaint);
+    paintIcon(p, Icon::PictureOff,
+              QRectF(box.center().x() - kMissingIcon / 2, top, kMissingIcon, kMissingIcon), theme::inkFaint);
     if (withText) {
         p.setFont(font);
         p.setPen(theme::inkFaint);

@@ -121,6 +121,43 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
         p.drawLine(QPointF(11.5, 20), QPointF(20.5, 20));
         break;
     }
+    case Icon::Crop:
+        p.drawPolyline(QPolygonF({{6, 2}, {6, 18}, {22, 18}}));
+        p.drawPolyline(QPolygonF({{2, 6}, {18, 6}, {18, 22}}));
+        break;
+    case Icon::FlipHorizontal:
+        p.drawLine(QPointF(12, 3), QPointF(12, 21));
+        p.drawPolygon(QPolygonF({{9, 7}, {3, 17}, {9, 17}}));
+        p.drawPolygon(QPolygonF({{15, 7}, {21, 17}, {15, 17}}));
+        break;
+    case Icon::FlipVertical:
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        p.drawPolygon(QPolygonF({{7, 9}, {17, 3}, {17, 9}}));
+        p.drawPolygon(QPolygonF({{7, 15}, {17, 21}, {17, 15}}));
+        break;
+    case Icon::Eye:
+    case Icon::EyeOff: {
+        QPainterPath eye;
+        eye.moveTo(2, 12);
+        eye.cubicTo(5, 6, 9, 5, 12, 5);
+        eye.cubicTo(15, 5, 19, 6, 22, 12);
+        eye.cubicTo(19, 18, 15, 19, 12, 19);
+        eye.cubicTo(9, 19, 5, 18, 2, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        if (icon == Icon::EyeOff)
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    }
+    case Icon::Picture:
+    case Icon::PictureOff:
+        // A framed picture: the sun and a hill; crossed out when the picture is missing.
+        p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+        p.drawEllipse(QPointF(9, 9), 2, 2);
+        p.drawPolyline(QPolygonF({{21, 15}, {16, 10}, {5, 21}}));
+        if (icon == Icon::PictureOff)
+            p.drawLine(QPointF(2, 2), QPointF(22, 22));
+        break;
     }
     p.restore();
 }

@@ -29,6 +29,13 @@ enum class Icon {
     TextSmaller,
     TextLarger,
     Eraser,
+    Crop,
+    FlipHorizontal,
+    FlipVertical,
+    Eye,
+    EyeOff,
+    Picture,
+    PictureOff,
 };
 
 QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth = 2);
