@@ -16,17 +16,13 @@
 namespace pinora {
 
 NoteView::NoteView(const CardViewContext& context, const NodePtr& node)
-    : CardView(context, node), m_shell(this, this), m_editing(*this)
+    : TextCardView(context, node), m_shell(this, this)
 {
-    setCursor(Qt::IBeamCursor);
     relayout();
     if (node->selected)
         ensureHandles();
     m_shell.setSelected(node->selected);
     m_shell.finishTransition();
-    connect(&m_editing, &RichTextEditing::started, this, &NoteView::editingChanged);
-    connect(&m_editing, &RichTextEditing::finished, this, &NoteView::editingChanged);
-    connect(&m_editing, &RichTextEditing::contentHeightChanged, this, &NoteView::relayout);
     followSelection();
 }
 
@@ -51,51 +47,15 @@ void NoteView::startEditing(std::optional<QPointF> caretAt)
     m_editing.start(d ? d->html : QString(), textStyle(), QPointF(kPadX, kPadY), width, {}, caretAt);
 }
 
-void NoteView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
+NoteToolbar* NoteView::toolbar() const
 {
-    if (RichTextEditing::opensOnClick(modifiers))
-        startEditing(local);
+    return static_cast<NoteToolbar*>(styleToolbar());
 }
 
-void NoteView::doubleClicked(const QPointF& local)
+TextToolbarBase* NoteView::makeToolbar(bool inColumn)
 {
-    startEditing(local);
-}
-
-void NoteView::documentChanged(const State& state, const State&)
-{
-    // An edit request (a new note, Enter, the card menu's Edit) opens the editor.
-    m_editing.followEditRequest(state, [this] { startEditing(); });
-    if (shownInColumn(*this))
-        followSelection();
-}
-
-void NoteView::editingChanged()
-{
-    if (m_toolbar)
-        m_toolbar->setEditor(m_editing.editor());
-    relayout();
-    update();
-}
-
-void NoteView::followSelection()
-{
-    CanvasView* canvas = context().canvas;
-    if (!canvas)
-        return;
-    // Made the first time the card is selected; inside a column it shows while the item is
-    // selected there.
-    const bool inColumn = shownInColumn(*this);
-    const bool wanted = textToolbarWanted(*this, context().store->state());
-    if (!m_toolbar && wanted) {
-        m_toolbar = new NoteToolbar(*context().store, context().boardId, nodeId());
-        m_toolbar->setNode(*node());
-        m_toolbar->setEditor(m_editing.editor());
-        canvas->addToolbar(this, m_toolbar,
-                           inColumn ? CanvasView::ToolbarSide::AboveStart : CanvasView::ToolbarSide::Above);
-    }
-    if (m_toolbar && inColumn)
-        canvas->setToolbarForced(m_toolbar, wanted);
+    Q_UNUSED(inColumn);
+    return new NoteToolbar(*context().store, context().boardId, nodeId());
 }
 
 QColor NoteView::inkColour() const
@@ -186,8 +146,8 @@ void NoteView::nodeChanged(const NodePtr& previous)
         ensureHandles()->follow();
         followSelection();
     }
-    if (m_toolbar && previous->data != node()->data)
-        m_toolbar->setNode(*node());
+    if (toolbar() && previous->data != node()->data)
+        toolbar()->setNode(*node());
 }
 
 void NoteView::paintCard(QPainter& p, const QStyleOptionGraphicsItem* option)

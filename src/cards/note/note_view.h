@@ -1,8 +1,7 @@
 #pragma once
 
-#include "canvas/card_view.h"
-#include "cards/note/rich_text_editing.h"
 #include "cards/note/rich_text_layout.h"
+#include "cards/note/text_card_view.h"
 #include "cards/shell/card_shell.h"
 
 namespace pinora {
@@ -13,7 +12,7 @@ class ResizeHandles;
 // A note (NodeType text): its stored rich text on the card shell, in its font size, ink or
 // contrastInk of its background; width handles and the "Card style" toolbar while selected.
 // A click, a double click or an edit request opens the live editor over the text.
-class NoteView : public CardView {
+class NoteView : public TextCardView {
     Q_OBJECT
 public:
     static constexpr double kDefaultWidth = 260;
@@ -34,17 +33,13 @@ public:
     // The note's plain text.
     QString accessibleName() const override;
     void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }
-    void clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers) override;
-    void doubleClicked(const QPointF& local) override;
-    void documentChanged(const State& state, const State& previous) override;
 
-    // Edit mode: the caret goes to the point (local coordinates) or the end.
-    void startEditing(std::optional<QPointF> caretAt = std::nullopt);
-    bool isEditing() const { return m_editing.active(); }
-    RichTextEditing& editing() { return m_editing; }
-    NoteToolbar* toolbar() const { return m_toolbar; }
+    void startEditing(std::optional<QPointF> caretAt = std::nullopt) override;
+    NoteToolbar* toolbar() const;
 
 protected:
+    TextToolbarBase* makeToolbar(bool inColumn) override;
+    void relayoutText() override { relayout(); }
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
     void nodeChanged(const NodePtr& previous) override;
     qreal paintMargin() const override { return CardShell::reach() + 2; }
@@ -54,8 +49,6 @@ protected:
 private:
     void relayout();
     RichTextStyle textStyle() const;
-    void followSelection();
-    void editingChanged();
 
     CardShell m_shell;
     RichTextLayout m_text;
@@ -64,8 +57,6 @@ private:
 
     ResizeHandles* m_handles = nullptr;
     bool m_estimated = false;
-    RichTextEditing m_editing;
-    NoteToolbar* m_toolbar = nullptr;
 };
 
 } // namespace pinora

@@ -62,6 +62,8 @@ public:
     BackgroundPopover* background() const { return m_background; }
     // The live editor of the card, or none.
     virtual void setEditor(RichTextEditor* editor);
+    // The card's record, which the controls show.
+    virtual void setNode(const Node& node) = 0;
     void refreshFormats();
 
 protected:
@@ -85,7 +87,7 @@ class NoteToolbar : public TextToolbarBase {
     Q_OBJECT
 public:
     NoteToolbar(BoardStore& store, const QString& boardId, const QString& nodeId, QWidget* parent = nullptr);
-    void setNode(const Node& node);
+    void setNode(const Node& node) override;
     void setEditor(RichTextEditor* editor) override;
 
 private:
@@ -99,7 +101,7 @@ class TitleToolbar : public TextToolbarBase {
 public:
     TitleToolbar(BoardStore& store, const QString& boardId, const QString& nodeId, bool withRotation,
                  QWidget* parent = nullptr);
-    void setNode(const Node& node);
+    void setNode(const Node& node) override;
 
     ToolbarPopover* alignment() const { return m_alignment; }
     ToolbarButton* alignButton(const QString& align) const;

@@ -30,16 +30,11 @@ Qt::Alignment alignmentOf(const QString& align)
 }
 } // namespace
 
-TitleView::TitleView(const CardViewContext& context, const NodePtr& node)
-    : CardView(context, node), m_editing(*this)
+TitleView::TitleView(const CardViewContext& context, const NodePtr& node) : TextCardView(context, node)
 {
-    setCursor(Qt::IBeamCursor);
     relayout();
     if (node->selected)
         updateHandles();
-    connect(&m_editing, &RichTextEditing::started, this, &TitleView::editingChanged);
-    connect(&m_editing, &RichTextEditing::finished, this, &TitleView::editingChanged);
-    connect(&m_editing, &RichTextEditing::contentHeightChanged, this, &TitleView::relayout);
     followSelection();
 }
 
@@ -92,57 +87,25 @@ void TitleView::startEditing(std::optional<QPointF> caretAt)
                     turn, caretAt);
 }
 
-void TitleView::clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers)
+TitleToolbar* TitleView::toolbar() const
 {
-    if (RichTextEditing::opensOnClick(modifiers))
-        startEditing(local);
+    return static_cast<TitleToolbar*>(styleToolbar());
 }
 
-void TitleView::doubleClicked(const QPointF& local)
+TextToolbarBase* TitleView::makeToolbar(bool inColumn)
 {
-    startEditing(local);
+
+    return new TitleToolbar(*context().store, context().boardId, nodeId(), !inColumn);
 }
 
-void TitleView::documentChanged(const State& state, const State&)
+void TitleView::placeToolbar(CanvasView& canvas, bool inColumn)
 {
-    // An edit request (a new title, Enter, the card menu's Edit) opens the editor.
-    m_editing.followEditRequest(state, [this] { startEditing(); });
-    if (shownInColumn(*this))
-        followSelection();
-}
-
-void TitleView::editingChanged()
-{
-    if (m_toolbar)
-        m_toolbar->setEditor(m_editing.editor());
-    relayout();
-    update();
-}
-
-void TitleView::followSelection()
-{
-    CanvasView* canvas = context().canvas;
-    if (!canvas)
+    if (inColumn)
         return;
-    // Made the first time the card is selected; inside a column it shows while the item is
-    // selected there.
-    const bool inColumn = shownInColumn(*this);
-    const bool wanted = textToolbarWanted(*this, context().store->state());
-    if (!m_toolbar && wanted) {
-        m_toolbar = new TitleToolbar(*context().store, context().boardId, nodeId(), !inColumn);
-        m_toolbar->setNode(*node());
-        m_toolbar->setEditor(m_editing.editor());
-        canvas->addToolbar(this, m_toolbar,
-                           inColumn ? CanvasView::ToolbarSide::AboveStart : CanvasView::ToolbarSide::Above);
-    }
-    if (m_toolbar && inColumn)
-        canvas->setToolbarForced(m_toolbar, wanted);
-    if (m_toolbar && !inColumn) {
-        const double turn = rotation();
-        canvas->setToolbarSide(m_toolbar, turn == 90    ? CanvasView::ToolbarSide::Right
+    const double turn = rotation();
+    canvas.setToolbarSide(styleToolbar(), turn == 90    ? CanvasView::ToolbarSide::Right
                                           : turn == -90 ? CanvasView::ToolbarSide::Left
                                                         : CanvasView::ToolbarSide::Above);
-    }
 }
 
 double TitleView::rotation() const
@@ -264,8 +227,8 @@ void TitleView::nodeChanged(const NodePtr& previous)
     }
     if (previous->selected != node()->selected || previous->data != node()->data)
         followSelection();
-    if (m_toolbar && previous->data != node()->data)
-        m_toolbar->setNode(*node());
+    if (toolbar() && previous->data != node()->data)
+        toolbar()->setNode(*node());
 }
 
 void TitleView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "canvas/card_view.h"
-#include "cards/note/rich_text_editing.h"
 #include "cards/note/rich_text_layout.h"
+#include "cards/note/text_card_view.h"
 
 namespace pinora {
 
@@ -12,7 +11,7 @@ class TitleToolbar;
 // A title: large semibold text in a rounded block, centred vertically in its minimum height,
 // optionally turned a quarter turn. Handles: width and height, upright or turned; the "Title
 // style" toolbar while selected. A click, a double click or an edit request opens the editor.
-class TitleView : public CardView {
+class TitleView : public TextCardView {
     Q_OBJECT
 public:
     static constexpr double kDefaultWidth = 360;
@@ -33,17 +32,14 @@ public:
     ResizeHandles* handles() const { return m_handles; }
     // The title's plain text, as a heading.
     QString accessibleName() const override;
-    void clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers) override;
-    void doubleClicked(const QPointF& local) override;
-    void documentChanged(const State& state, const State& previous) override;
 
-    // Edit mode: the caret goes to the point (local coordinates) or the end.
-    void startEditing(std::optional<QPointF> caretAt = std::nullopt);
-    bool isEditing() const { return m_editing.active(); }
-    RichTextEditing& editing() { return m_editing; }
-    TitleToolbar* toolbar() const { return m_toolbar; }
+    void startEditing(std::optional<QPointF> caretAt = std::nullopt) override;
+    TitleToolbar* toolbar() const;
 
 protected:
+    TextToolbarBase* makeToolbar(bool inColumn) override;
+    void relayoutText() override { relayout(); }
+    void placeToolbar(CanvasView& canvas, bool inColumn) override;
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
     void nodeChanged(const NodePtr& previous) override;
     qreal paintMargin() const override { return 20; }
@@ -58,8 +54,6 @@ private:
     // From the upright block's frame to the card's.
     QTransform blockTransform() const;
     QPointF textTopLeft() const;
-    void followSelection();
-    void editingChanged();
 
     RichTextLayout m_text;
     QSizeF m_block;
@@ -67,8 +61,6 @@ private:
     bool m_hover = false;
     ResizeHandles* m_handles = nullptr;
     bool m_estimated = false;
-    RichTextEditing m_editing;
-    TitleToolbar* m_toolbar = nullptr;
 };
 
 } // namespace pinora
