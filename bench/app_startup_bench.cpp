@@ -8,6 +8,7 @@
 // the figure to read. The data folder is put back as it was between iterations, so each start
 // reads the same files.
 
+#include "support/widgets_main.h"
 #include "support/document_generator.h"
 
 #include "app/front_end.h"
@@ -175,14 +176,4 @@ BENCHMARK(BM_ViewsOnlyToFirstFrame)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PINORA_WIDGETS_BENCHMARK_MAIN()

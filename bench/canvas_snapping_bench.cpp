@@ -10,6 +10,8 @@
 #include "document/node_factory.h"
 #include "document/selectors.h"
 
+#include "support/widgets_main.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -143,14 +145,4 @@ BENCHMARK(BM_SnapStepNothingSnaps)->Unit(benchmark::kMicrosecond)->Repetitions(5
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PINORA_WIDGETS_BENCHMARK_MAIN()

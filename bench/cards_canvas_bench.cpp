@@ -2,6 +2,7 @@
 // cards (notes with lists and marks, titles, board tiles), one frame of a 10,000-card board with
 // about 100 on screen, opening a 2,000-card board, and one pan step.
 
+#include "support/widgets_main.h"
 #include "support/document_generator.h"
 
 #include "canvas/canvas_view.h"
@@ -193,14 +194,4 @@ BENCHMARK(BM_PanStepOn2000Cards)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PINORA_WIDGETS_BENCHMARK_MAIN()

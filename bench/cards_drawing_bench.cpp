@@ -10,6 +10,8 @@
 #include "cards/drawing/drawing_view.h"
 #include "document/board_store.h"
 
+#include "support/widgets_main.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -150,14 +152,4 @@ BENCHMARK(BM_SaveASketchOf200Strokes)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PINORA_WIDGETS_BENCHMARK_MAIN()

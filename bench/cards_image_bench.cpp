@@ -12,6 +12,8 @@
 #include "persistence/asset_store.h"
 #include "persistence/import_operations.h"
 
+#include "support/widgets_main.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -204,14 +206,4 @@ BENCHMARK(BM_OpenBoardUntilEveryPictureIsShown)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PINORA_WIDGETS_BENCHMARK_MAIN()

@@ -9,6 +9,8 @@
 #include "document/board_store.h"
 #include "document/node_factory.h"
 
+#include "support/widgets_main.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -127,14 +129,4 @@ BENCHMARK(BM_KeyTypedIntoAnItem)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PINORA_WIDGETS_BENCHMARK_MAIN()
