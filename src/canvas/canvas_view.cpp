@@ -114,7 +114,10 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
     setResizeAnchor(QGraphicsView::NoAnchor);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setOptimizationFlags(QGraphicsView::DontAdjustForAntialiasing);
-    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // No smooth pixmap transforms for the view as a whole: with that hint Qt's raster engine
+    // blits the cards' cached drawings through its general texture path (handing tall ones to
+    // its thread pool) instead of copying them. Cards smooth their own pixmaps as they draw.
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setMouseTracking(true);

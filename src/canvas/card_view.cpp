@@ -71,6 +71,9 @@ QRectF CardView::boundingRect() const
 
 void CardView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
+    // Shadows and pictures are scaled with the zoom: smooth them here, for this card only.
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     paintCard(*painter, option);
     if (!m_node->draggable)
         paintLockBadge(*painter);
@@ -85,6 +88,7 @@ void CardView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
                                  kFocusRadius);
         painter->restore();
     }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void CardView::paintLockBadge(QPainter& p) const
