@@ -1,3 +1,4 @@
+#include "cli/cli_run.h"
 #include "common/test_util.h"
 #include "host/instance_lock.h"
 
@@ -13,21 +14,6 @@ using namespace pinora;
 using namespace pinora::test;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PINORA_CLI), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // A copy of a fixture folder under tests/data/cli, so commands may write into it.
 struct FixtureCopy {
