@@ -886,7 +886,9 @@ private:
                     d.url = text();
                     break;
                 case n["preview"]:
-                    if (object())
+                    if (m_in.null())
+                        d.preview = std::optional<LinkPreview>(); // fetched, nothing to show
+                    else if (object())
                         d.preview = readPreview();
                     break;
                 }

@@ -105,7 +105,8 @@ void BoardStore::setLinkUrl(const QString& boardId, const QString& nodeId, const
     commit(pinora::setLinkUrl(m_state, context(), boardId, nodeId, url), true);
 }
 
-void BoardStore::setLinkPreview(const QString& boardId, const QString& nodeId, const LinkPreview& preview)
+void BoardStore::setLinkPreview(const QString& boardId, const QString& nodeId,
+                                const std::optional<LinkPreview>& preview)
 {
     // A preview arriving from the network is not the user's doing: never an undo step.
     commit(pinora::setLinkPreview(m_state, context(), boardId, nodeId, preview), false);

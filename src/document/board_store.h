@@ -50,7 +50,8 @@ public:
     void replaceDrawing(const QString& boardId, const QString& nodeId, const Rect& box,
                         const DrawingData& data);
     void setLinkUrl(const QString& boardId, const QString& nodeId, const QString& url);
-    void setLinkPreview(const QString& boardId, const QString& nodeId, const LinkPreview& preview);
+    // A fetched preview, or null when the page has none; never an undo step.
+    void setLinkPreview(const QString& boardId, const QString& nodeId, const std::optional<LinkPreview>& preview);
     void deleteNodes(const QString& boardId, const QStringList& ids);
     void applyNodeChanges(const QString& boardId, const std::vector<NodeChange>& changes);
     void setNodesLocked(const QString& boardId, const QStringList& ids, bool locked);

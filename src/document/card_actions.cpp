@@ -355,7 +355,7 @@ State setLinkUrl(const State& s, const ActionContext& ctx, const QString& boardI
 }
 
 State setLinkPreview(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
-                     const LinkPreview& preview)
+                     const std::optional<LinkPreview>& preview)
 {
     return updateOne(s, boardId, nodeId, [&](const NodePtr& n) -> NodePtr {
         const auto* link = n->dataAs<UrlData>();

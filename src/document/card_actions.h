@@ -73,7 +73,7 @@ State replaceDrawing(const State& s, const ActionContext& ctx, const QString& bo
 State setLinkUrl(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
                  const QString& url);
 State setLinkPreview(const State& s, const ActionContext& ctx, const QString& boardId, const QString& nodeId,
-                     const LinkPreview& preview);
+                     const std::optional<LinkPreview>& preview);
 
 State deleteNodes(const State& s, const QString& boardId, const QStringList& ids);
 

@@ -70,11 +70,12 @@ QStringList assetIdsOf(const Node& node)
         if (file->assetId)
             out << *file->assetId;
     } else if (const auto* link = node.dataAs<UrlData>()) {
-        if (link->preview) {
-            if (link->preview->imageAssetId)
-                out << *link->preview->imageAssetId;
-            if (link->preview->faviconAssetId)
-                out << *link->preview->faviconAssetId;
+        if (link->preview && *link->preview) {
+            const LinkPreview& preview = **link->preview;
+            if (preview.imageAssetId)
+                out << *preview.imageAssetId;
+            if (preview.faviconAssetId)
+                out << *preview.faviconAssetId;
         }
     }
     return out;

@@ -438,7 +438,10 @@ struct DataWriter {
         o.string("url", d.url);
         if (d.preview) {
             o.key("preview");
-            writePreview(o, *d.preview);
+            if (*d.preview)
+                writePreview(o, **d.preview);
+            else
+                o.null();
         }
     }
     void operator()(const FileData& d) const
@@ -944,7 +947,9 @@ NodeData readData(NodeType type, const rapidjson::Value* v, const QString& id, R
         UrlData d;
         Fields f = fields(kUrlNames);
         d.url = f.text("url");
-        if (const rapidjson::Value* preview = f.object("preview"))
+        if (const rapidjson::Value* preview = f.find("preview"); preview && preview->IsNull())
+            d.preview = std::optional<LinkPreview>(); // fetched, nothing to show
+        else if ((preview = f.object("preview")))
             d.preview = readPreview(*preview, id, report);
         foreign = f.foreign();
         return d;

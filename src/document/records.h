@@ -121,7 +121,10 @@ struct ImageData {
 
 struct UrlData {
     QString url;
-    std::optional<LinkPreview> preview;
+    // Absent: not fetched yet (a fetch is due); null: fetched, the page has no preview.
+    std::optional<std::optional<LinkPreview>> preview;
+    // The preview to show, or null when none was fetched or the page has none.
+    const LinkPreview* shownPreview() const { return preview && *preview ? &**preview : nullptr; }
     bool operator==(const UrlData&) const = default;
 };
 

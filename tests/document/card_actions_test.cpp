@@ -252,6 +252,10 @@ TEST_F(CardActions, LinkUrlDropsThePreviewAndSameUrlIsANoop)
     EXPECT_EQ(store.history().past().size(), steps);
     store.setLinkUrl(home, card, QStringLiteral("https://b.example"));
     EXPECT_EQ(*node(card)->dataAs<UrlData>(), (UrlData{QStringLiteral("https://b.example"), std::nullopt}));
+    // A page without a preview is stored as fetched with none, so it is not fetched again.
+    store.setLinkPreview(home, card, std::nullopt);
+    EXPECT_EQ(node(card)->dataAs<UrlData>()->preview,
+              std::optional<std::optional<LinkPreview>>(std::in_place));
 }
 
 TEST_F(CardActions, UpdateNodeDataLaysFieldsOverAndSkipsEqualData)

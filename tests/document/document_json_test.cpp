@@ -117,6 +117,39 @@ TEST(DocumentJson, UnknownCardsStayInPlaceAroundChanges)
     EXPECT_EQ(order, (QStringList{"x0", "b", "x2", "x1"}));
 }
 
+TEST(DocumentJson, LinkPreviewsKeepNotFetchedApartFromNone)
+{
+    // Absent: a fetch is due; null: fetched, the page has none (never fetched again).
+    const auto card = [](const char* id, const char* preview) {
+        return QByteArray(R"({"id":")") + id +
+               R"(","type":"url","position":{"x":0,"y":0},"createdAt":"t","updatedAt":"t","data":{"url":"https://e.com/")" +
+               preview + "}}";
+    };
+    const QByteArray stored =
+        R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"}},)"
+        R"("nodesByBoard":{"h":[)" +
+        card("due", "") + "," + card("none", R"(,"preview":null)") + "," +
+        card("shown",
+             R"(,"preview":{"title":"T","description":null,"siteName":null,"kind":"page",)"
+             R"("imageAssetId":null,"imageWidth":0,"imageHeight":0,"faviconAssetId":null,"fetchedAt":"t"})") +
+        R"(]},"rootBoardId":"h","currentBoardId":"h","recentBoardIds":["h"]},"version":6})";
+    ReadReport report;
+    const State loaded = read(stored, report);
+    const NodeList& cards = loaded.nodesByBoard.value("h");
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_FALSE(cards[0]->dataAs<UrlData>()->preview.has_value());
+    ASSERT_TRUE(cards[1]->dataAs<UrlData>()->preview.has_value());
+    EXPECT_EQ(cards[1]->dataAs<UrlData>()->shownPreview(), nullptr);
+    ASSERT_NE(cards[2]->dataAs<UrlData>()->shownPreview(), nullptr);
+    EXPECT_EQ(cards[2]->dataAs<UrlData>()->shownPreview()->title, "T");
+
+    const QByteArray written = boardDocumentJson(loaded);
+    EXPECT_TRUE(written.contains(R"("data":{"url":"https://e.com/"}})")) << written.toStdString();
+    EXPECT_TRUE(written.contains(R"("data":{"url":"https://e.com/","preview":null}})"))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(R"("preview":{"title":"T")")) << written.toStdString();
+}
+
 TEST(DocumentJson, ManyDifferentShortTextsReadBackAsWritten)
 {
     // Short texts are shared while a state is read: thousands of different times and colours,
@@ -154,8 +187,14 @@ TEST(DocumentJson, TextsOfAnyLengthWithASpecialCharacterAnywhereReadBackAsWritte
 {
     // Plain text is written in blocks; a quote, a control character or text beyond ASCII in any
     // place of a text of any length must still come out escaped and encoded in its place.
-    const QString specials[] = {"\"", "\\", "\n", QString(QChar(0x07)), QString(QChar(0xe9)), QString(QChar(0x2713)),
-                                QString::fromUtf8("🙂"), QString(QChar(0xd800))};
+    const QString specials[] = {"\"",
+                                "\\",
+                                "\n",
+                                QString(QChar(0x07)),
+                                QString(QChar(0xe9)),
+                                QString(QChar(0x2713)),
+                                QString::fromUtf8("🙂"),
+                                QString(QChar(0xd800))};
     for (int length = 0; length <= 40; ++length) {
         for (int at = -1; at < length; ++at) {
             for (const QString& special : specials) {

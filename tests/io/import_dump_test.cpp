@@ -244,14 +244,14 @@ TEST(DumpImport, LinkInformation)
     for (size_t k = 0; k < cards.size(); ++k) {
         const Case& c = cases[k];
         const auto* data = cards[k]->dataAs<UrlData>();
-        ASSERT_TRUE(data && data->preview) << k;
+        ASSERT_TRUE(data && data->shownPreview()) << k;
         EXPECT_EQ(data->url, c.url) << k;
-        EXPECT_EQ(data->preview->title, c.title) << k;
-        EXPECT_EQ(data->preview->description, c.description) << k;
-        EXPECT_EQ(data->preview->siteName, c.siteName) << k;
-        EXPECT_EQ(data->preview->kind, c.kind) << k;
-        EXPECT_EQ(data->preview->imageAssetId.has_value(), c.picture) << k;
-        EXPECT_EQ(data->preview->imageWidth, c.picture ? 40 : 0) << k;
+        EXPECT_EQ(data->shownPreview()->title, c.title) << k;
+        EXPECT_EQ(data->shownPreview()->description, c.description) << k;
+        EXPECT_EQ(data->shownPreview()->siteName, c.siteName) << k;
+        EXPECT_EQ(data->shownPreview()->kind, c.kind) << k;
+        EXPECT_EQ(data->shownPreview()->imageAssetId.has_value(), c.picture) << k;
+        EXPECT_EQ(data->shownPreview()->imageWidth, c.picture ? 40 : 0) << k;
     }
 }
 
@@ -470,16 +470,16 @@ TEST(DumpImport, FixtureThroughTheWholeRun)
 
     const auto& link = *c[13]->dataAs<UrlData>();
     EXPECT_EQ(link.url, "https://site.example/a");
-    ASSERT_TRUE(link.preview);
-    EXPECT_EQ(link.preview->title, "A site");
-    EXPECT_EQ(link.preview->description, "About\nthe site");
-    EXPECT_EQ(link.preview->siteName, "Site");
-    EXPECT_EQ(link.preview->kind, "video");
-    EXPECT_EQ(link.preview->imageAssetId, c[11]->dataAs<ImageData>()->assetId);
-    EXPECT_EQ(link.preview->imageWidth, 960);
-    EXPECT_FALSE(link.preview->faviconAssetId);
-    EXPECT_EQ(link.preview->fetchedAt, "2026-01-02T03:04:05.000Z");
-    const auto& file = *c[14]->dataAs<UrlData>()->preview;
+    ASSERT_TRUE(link.shownPreview());
+    EXPECT_EQ(link.shownPreview()->title, "A site");
+    EXPECT_EQ(link.shownPreview()->description, "About\nthe site");
+    EXPECT_EQ(link.shownPreview()->siteName, "Site");
+    EXPECT_EQ(link.shownPreview()->kind, "video");
+    EXPECT_EQ(link.shownPreview()->imageAssetId, c[11]->dataAs<ImageData>()->assetId);
+    EXPECT_EQ(link.shownPreview()->imageWidth, 960);
+    EXPECT_FALSE(link.shownPreview()->faviconAssetId);
+    EXPECT_EQ(link.shownPreview()->fetchedAt, "2026-01-02T03:04:05.000Z");
+    const auto& file = *c[14]->dataAs<UrlData>()->shownPreview();
     EXPECT_EQ(file.title, "r.pdf");
     EXPECT_EQ(file.description, "application/pdf, 3.5 MB");
     EXPECT_EQ(file.siteName, "Milanote file");
@@ -501,7 +501,7 @@ TEST(DumpImport, FixtureThroughTheWholeRun)
     const auto unsorted = cardsOf(r, openedBoard(c[15]));
     ASSERT_EQ(unsorted.size(), 2u);
     EXPECT_EQ(unsorted[0]->dataAs<TextData>()->html, "<ul><li><p>first</p></li></ul>");
-    EXPECT_EQ(unsorted[1]->dataAs<UrlData>()->preview->title, "Listed");
+    EXPECT_EQ(unsorted[1]->dataAs<UrlData>()->shownPreview()->title, "Listed");
 }
 
 TEST(DumpImport, RunRefusalsOversizedDataAndByteOrderMark)

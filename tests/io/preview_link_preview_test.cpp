@@ -181,12 +181,17 @@ TEST(LinkPreview, RefusedPagesHaveNoneAndFailuresAreErrors)
     silent.silent = true;
     f.server.route("news.example", "/silent", silent);
 
+    f.names["nat64.example"] = {QHostAddress("64:ff9b::a00:1")};
     for (const char* address : {"http://news.example/plain", "http://news.example/to-local",
-                                "http://localhost/", "mailto:someone@news.example"}) {
+                                "http://localhost/", "mailto:someone@news.example", "http://[fe81::1]/",
+                                "http://100.64.0.1/", "http://nat64.example/"}) {
         const auto result = f.preview(QString::fromUtf8(address));
         ASSERT_TRUE(result && *result) << address;
         EXPECT_EQ(**result, std::nullopt) << address;
     }
+    // Addresses of the local network are refused before any request.
+    for (const auto& r : f.server.requests())
+        EXPECT_TRUE(r.host == "news.example") << r.host.toStdString();
 
     const auto unknown = f.preview("http://unknown.example/");
     ASSERT_TRUE(unknown && !*unknown);

@@ -15,8 +15,10 @@ namespace pinora {
 // 172.16/12 and 192.168/16 IPv4 ranges. Square brackets and letter case are ignored.
 bool isLocalAddress(const QString& host);
 
-// The same rules for an address a name resolved to (an IPv4-mapped IPv6 address counts
-// as its IPv4 form).
+// Whether an address a name resolved to lies outside the public internet: loopback,
+// unspecified, private, shared, link-local, site-local, unique local, multicast, broadcast,
+// documentation and the other special-purpose ranges, including IPv6 forms that carry such
+// an IPv4 address (mapped, NAT64, 6to4).
 bool isLocalAddress(const QHostAddress& address);
 
 // Checks an address before fetching it: "Missing url", "Invalid url", "Only http(s) links",

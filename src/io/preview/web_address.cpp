@@ -47,7 +47,8 @@ QString addressText(const QUrl& url)
 std::optional<QString> normalizeWebAddress(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
+    if (trimmed.isEmpty() ||
+        std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
         return std::nullopt;
     const bool schemed = trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                          trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
@@ -58,6 +59,33 @@ std::optional<QString> normalizeWebAddress(const QString& text)
     if (!host.contains(QLatin1Char('.')) && host != QLatin1String("localhost"))
         return std::nullopt;
     return addressText(url);
+}
+
+QString displayHost(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    QString host = url.isValid() ? url.host(QUrl::FullyEncoded) : QString();
+    if (host.isEmpty())
+        return address;
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    return host;
+}
+
+QString displayAddress(const QString& address)
+{
+    QString text = address;
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://")}) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive)) {
+            text.remove(0, scheme.size());
+            break;
+        }
+    }
+    if (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
 }
 
 } // namespace pinora

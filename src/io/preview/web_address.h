@@ -23,4 +23,11 @@ QString addressText(const QUrl& url);
 // address.
 std::optional<QString> normalizeWebAddress(const QString& text);
 
+// The host of an address as a link shows it, without a leading "www."; the address itself
+// when it does not parse.
+QString displayHost(const QString& address);
+
+// The address without its "http://" or "https://" (any case) and without one trailing "/".
+QString displayAddress(const QString& address);
+
 } // namespace pinora
