@@ -238,8 +238,7 @@ public:
     static std::string compact(const char* begin, const char* end)
     {
         rapidjson::Document doc;
-        doc.Parse<rapidjson::kParseFullPrecisionFlag>(begin, size_t(end - begin));
-        if (doc.HasParseError())
+        if (json::parseInto(doc, begin, size_t(end - begin)).IsError())
             decline();
         const QByteArray text = json::toCompact(doc);
         return std::string(text.constData(), size_t(text.size()));

@@ -90,9 +90,11 @@ BoardLoad loadInPlace(QByteArray& buffer, const State& initial, const PlainTextT
                       const QString& now, bool checkTree)
 {
     rapidjson::Document document;
-    document.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(buffer.data());
-    if (document.HasParseError())
-        return refuse(initial, std::nullopt, QStringLiteral("the text is not JSON"));
+    if (const auto parsed = json::parseInPlace(document, buffer.data()); parsed.IsError())
+        return refuse(initial, std::nullopt,
+                      parsed.Code() == rapidjson::kParseErrorTermination
+                          ? QStringLiteral("the document is nested too deeply")
+                          : QStringLiteral("the text is not JSON"));
     return loadBoardDocument(std::move(document), initial, plainTextToNoteHtml, now, checkTree);
 }
 

@@ -87,3 +87,41 @@ TEST(CliBackup, RefusesWhatIsNotABackup)
     EXPECT_EQ(readFile(to + "/board.json"), before);
     EXPECT_EQ(cli({"backup", "unpack", "x.zip"}).status, 2);
 }
+
+// A backup whose board.json or settings.json is nested 100,000 deep is refused with a message,
+// by inspect and by restore alike, and the folder it was to replace is left as it was.
+TEST(CliBackup, DeeplyNestedDocumentsAreRefusedCleanly)
+{
+    REQUIRE_TOOL("python3");
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath("from"), to = tmp.filePath("to"), zip = tmp.filePath("b.zip");
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/sound"), from);
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/old"), to);
+    ASSERT_EQ(cli({"backup", "export", zip, "--data", from}).status, 0);
+    writeFile(tmp.filePath("deep.json"), nestedJson(100'000));
+    const QByteArray before = readFile(to + "/board.json");
+
+    struct Case {
+        const char* entry;
+        const char* message;
+    } cases[] = {{"board.json", "damaged"}, {"settings.json", "settings.json: nested too deeply"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString hostile = tmp.filePath(QStringLiteral("deep-%1.zip").arg(c.entry));
+        const ToolRun made = runTool(
+            "python3", {"-c",
+                        "import sys, zipfile\n"
+                        "src, dst, name, deep = sys.argv[1:5]\n"
+                        "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as b:\n"
+                        "    for i in a.infolist():\n"
+                        "        b.writestr(i.filename, open(deep, 'rb').read() if i.filename == name else a.read(i))\n",
+                        zip, hostile, c.entry, tmp.filePath("deep.json")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        for (const char* action : {"inspect", "restore"}) {
+            const CliRun run = cli({"backup", action, hostile, "--yes", "--data", to});
+            EXPECT_EQ(run.status, 1) << action << run.out.toStdString() << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.message, Qt::CaseInsensitive)) << action << run.err.toStdString();
+        }
+        EXPECT_EQ(readFile(to + "/board.json"), before);
+    }
+}

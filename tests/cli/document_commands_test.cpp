@@ -73,6 +73,23 @@ TEST(CliCheck, ReportsWhatTheFoldersHold)
     EXPECT_EQ(cli({"check", "--bogus"}).status, 2);
 }
 
+// Documents nested 100,000 deep are reported as unreadable, not a crash.
+TEST(CliCheck, DeeplyNestedDocumentsAreReportedNotFollowed)
+{
+    FixtureCopy board("sound");
+    writeFile(board.path + "/board.json", QByteArray(R"({"state":)") + nestedJson(100'000) + R"(,"version":6})");
+    const CliRun deepBoard = cli({"check", "--data", board.path});
+    EXPECT_EQ(deepBoard.status, 2) << deepBoard.err.toStdString();
+    EXPECT_TRUE(deepBoard.out.contains("board.json: cannot be read: the document is nested too deeply"))
+        << deepBoard.out.toStdString();
+
+    FixtureCopy settings("sound");
+    writeFile(settings.path + "/settings.json", nestedJson(100'000));
+    const CliRun deepSettings = cli({"check", "--data", settings.path});
+    EXPECT_EQ(deepSettings.status, 1) << deepSettings.err.toStdString();
+    EXPECT_TRUE(deepSettings.out.contains("settings.json is not a JSON object")) << deepSettings.out.toStdString();
+}
+
 TEST(CliMigrate, WritesTheCurrentVersionAfterKeepingTheOriginal)
 {
     FixtureCopy folder("old");

@@ -35,6 +35,11 @@ void spin(int ms)
     }
 }
 
+QByteArray nestedJson(int depth, const QByteArray& value)
+{
+    return QByteArray(depth, '[') + value + QByteArray(depth, ']');
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);

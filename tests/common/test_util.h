@@ -16,6 +16,10 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Spins the event loop for ms milliseconds.
 void spin(int ms);
 
+// JSON text of arrays nested depth deep around value, e.g. [[[1]]]: enough depth overflows
+// any reader that recurses without a bound.
+QByteArray nestedJson(int depth, const QByteArray& value = "1");
+
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 

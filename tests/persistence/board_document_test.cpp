@@ -272,8 +272,18 @@ TEST(BoardDocument, ADamagedFileIsKeptAsACopyAndTheUserToldOnce)
         R"("createdAt":"t","updatedAt":"t","data":{"boardId":"gone"}},{"id":"n","type":"text","position":)"
         R"({"x":"left","y":0},"createdAt":"t","updatedAt":"t","data":{"html":"<p>kept</p>","fontSize":"big"}}],)"
         R"("k":[]},"rootBoardId":"h","currentBoardId":"k","recentBoardIds":["k","h"]},"version":6})");
+    // Nested 100,000 deep: once enough to overflow the stack of any recursive reader.
+    const QByteArray deep = nestedJson(100'000);
+    const QByteArray deepCard = QByteArray(R"({"state":{)") + kBoards +
+                                R"(,"nodesByBoard":{"h":[{"id":"n","type":"text","position":{"x":0,"y":0},)"
+                                R"("createdAt":"t","updatedAt":"t","data":{"html":"","extra":)" +
+                                deep + R"(}}]},"rootBoardId":"h","currentBoardId":"h"},"version":)";
     const Case cases[] = {
         {"not JSON", "{\"state\": {", true, {}},
+        {"nested deeply as a whole", deep, true, {}},
+        {"nested deeply in its state", R"({"state":{"boards":)" + deep + R"(},"version":6})", true, {}},
+        {"nested deeply in a card, current version", deepCard + "6}", true, {}},
+        {"nested deeply in a card, version to migrate", deepCard + "3}", true, {}},
         {"no state", R"({"version":6})", true, {}},
         {"state of the wrong type", R"({"state":[],"version":6})", true, {}},
         {"no root board",

@@ -1,6 +1,7 @@
 #include "canvas/palette/tool_payload.h"
 
 #include "document/node_types.h"
+#include "support/json.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -103,8 +104,7 @@ std::optional<DataPatch> initialDataAtDrop(const QMimeData& mime)
 std::optional<DataPatch> dataPatchFromJson(const QByteArray& json)
 {
     rapidjson::Document doc;
-    doc.Parse(json.constData(), size_t(json.size()));
-    if (doc.HasParseError() || !doc.IsObject())
+    if (json::parseInto(doc, json).IsError() || !doc.IsObject())
         return std::nullopt;
     DataPatch p;
     auto text = [&](const char* key, std::optional<QString>& out) {

@@ -30,11 +30,8 @@ std::expected<QByteArray, QString> readWhole(const ZipEntry& entry, std::uint32_
 std::expected<rapidjson::Document, QString> parseJson(const QByteArray& text)
 {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag>(text.constData(), size_t(text.size()));
-    if (doc.HasParseError())
-        return std::unexpected(QStringLiteral("%1 (at byte %2)")
-                                   .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError())))
-                                   .arg(doc.GetErrorOffset()));
+    if (const auto parsed = json::parseInto(doc, text); parsed.IsError())
+        return std::unexpected(json::describe(parsed));
     return doc;
 }
 

@@ -3,6 +3,7 @@
 #include "io/import/import_bundle.h"
 #include "persistence/asset_store.h"
 #include "richtext/stored_html.h"
+#include "support/json.h"
 #include "support/numbers.h"
 
 #include <QRegularExpression>
@@ -156,11 +157,10 @@ std::expected<std::shared_ptr<BoardDump>, QString> BoardDump::parse(const QByteA
 {
     std::shared_ptr<BoardDump> dump(new BoardDump);
     rapidjson::Document& doc = dump->m_doc;
-    // Iterative parsing: a deeply nested file must not exhaust the stack.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(json.constData(),
-                                                                                   size_t(json.size()));
+    // Bounded: a deeply nested file must exhaust neither the reader's stack nor any walk after it.
+    const bool unreadable = json::parseInto(doc, json).IsError();
     const auto refuse = [](const char* why) { return std::unexpected(QString::fromLatin1(why)); };
-    if (doc.HasParseError() || !doc.IsObject())
+    if (unreadable || !doc.IsObject())
         return refuse(kNotADump);
     const auto rootId = text(member(&doc, "root"));
     const rapidjson::Value* elements = member(&doc, "elements");
