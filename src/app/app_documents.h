@@ -19,13 +19,20 @@ class AppDocuments {
 public:
     AppDocuments(DataFolderStore& folder, BoardStore& board, SettingsStore& settings);
 
-    // What the user should hear about the stored board (a damaged or newer file kept as a
-    // copy); given once.
-    std::optional<QString> takeNotice() { return m_board.takeNotice(); }
+    // What the user should hear about the stored documents (a file that exists but cannot be
+    // read, a damaged or newer board kept as a copy); given once. lasting: the notice must stay
+    // until dismissed, as changes are not being saved.
+    struct Notice {
+        QString message;
+        bool lasting = false;
+    };
+    std::optional<Notice> takeNotice();
     const BoardPersistence& board() const { return m_board; }
     CoalescingWriter& writer() { return m_writer; }
 
 private:
+    DataFolderStore& m_folder;
+    bool m_told = false;
     CoalescingWriter m_writer; // first in, last out: the board hands it every new state
     BoardPersistence m_board;
     SettingsPersistence m_settings;

@@ -3,6 +3,8 @@
 #include "app/app_documents.h"
 
 #include "app/root_view.h"
+#include "app/save_status_notice.h"
+#include "app/unsaved_changes_prompt.h"
 #include "canvas/notice_banner.h"
 #include "canvas/palette/tool_palette.h"
 #include "canvas/selection/canvas_interaction.h"
@@ -45,14 +47,17 @@ FrontEnd::~FrontEnd()
 
 void FrontEnd::start()
 {
-    if (auto opened = m_dataFolder->open(); !opened) {
+    if (auto opened = m_dataFolder->open(); !opened)
         log::warning(QStringLiteral("could not read the data folder; starting empty"), opened.error());
-    } else {
-        // Closing waits for every pending write; only then does the window really go.
-        m_window.setCloseRequestHandler([this](std::function<void()> destroy) {
-            m_dataFolder->flush(std::move(destroy));
+    // Closing waits for every pending write; only then does the window really go, unless
+    // changes could not be saved: then the user decides.
+    auto* unsaved = new UnsavedChangesPrompt(*m_dataFolder, m_host, &m_window);
+    m_window.setCloseRequestHandler([this, unsaved](std::function<void()> destroy) {
+        m_dataFolder->flush([this, unsaved, destroy = std::move(destroy)] {
+            unsaved->closeRequested(destroy, [this] { m_window.cancelClose(); });
         });
-    }
+    });
+    new SaveStatusNotice(*m_dataFolder, m_notices, this);
     // Hidden or minimised: hand over pending changes now, as the app may not come back.
     connect(&m_window, &MainWindow::hidden, this, [this] { m_dataFolder->flush({}); });
 
@@ -109,8 +114,12 @@ void FrontEnd::start()
     commands.menu->setEditDrawing([this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
     root->banner().raise();
     m_window.setCentralWidget(root);
-    if (auto notice = m_documents->takeNotice())
-        m_notices.show(*notice);
+    if (auto notice = m_documents->takeNotice()) {
+        if (notice->lasting)
+            m_notices.showLasting(notice->message);
+        else
+            m_notices.show(notice->message);
+    }
 }
 
 void FrontEnd::wireAssetSweep()

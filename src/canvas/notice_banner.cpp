@@ -113,7 +113,11 @@ void NoticeBanner::follow()
         return;
     m_shownId = notice->id;
     m_text->setText(notice->message);
-    m_timeout.start(); // a new notice restarts the time
+    m_text->setToolTip(notice->message); // the line may be cut short
+    if (notice->lasting)
+        m_timeout.stop();
+    else
+        m_timeout.start(); // a new notice restarts the time
     place();
     show();
     raise();

@@ -13,7 +13,8 @@ class QVariantAnimation;
 namespace pinora {
 
 // Shows the notice store's message near the top of its parent (near the bottom when the tool
-// palette sits at the top), hides it 4500 ms after it was shown or when dismissed.
+// palette sits at the top), hides it 4500 ms after it was shown (a lasting notice stays) or
+// when dismissed.
 class NoticeBanner : public QWidget {
     Q_OBJECT
 public:

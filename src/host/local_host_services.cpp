@@ -35,6 +35,26 @@ bool fsyncPath(const QString& path, int flags)
     return ok;
 }
 
+// Writes all of bytes to fd. QFile reports a short write on a full disk as "Unknown error";
+// here the system's own reason comes back (empty on success).
+QString writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errnoText();
+        if (n == 0)
+            return QString::fromLocal8Bit(std::strerror(ENOSPC));
+        p += n;
+        left -= n;
+    }
+    return {};
+}
+
 bool isInside(const QString& path, const QString& root)
 {
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
@@ -181,10 +201,10 @@ HostResult<void> LocalHostServices::writeFile(const QString& path, const QByteAr
     if (!p)
         return std::unexpected(p.error());
     QFile f(*p);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::unexpected(QStringLiteral("could not open %1: %2").arg(*p, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return std::unexpected(QStringLiteral("could not write %1: %2").arg(*p, f.errorString()));
+    if (const QString error = writeAll(f.handle(), bytes); !error.isEmpty())
+        return std::unexpected(QStringLiteral("could not write %1: %2").arg(*p, error));
     if (::fsync(f.handle()) != 0)
         return std::unexpected(QStringLiteral("could not sync %1: %2").arg(*p, errnoText()));
     return {};

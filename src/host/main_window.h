@@ -15,6 +15,8 @@ public:
 
     using CloseHandler = std::function<void(std::function<void()> destroy)>;
     void setCloseRequestHandler(CloseHandler handler) { m_closeHandler = std::move(handler); }
+    // The handler decided to keep the window: the next close request asks it again.
+    void cancelClose() { m_closePending = false; }
 
     // Restores the saved geometry (or the defaults) and shows the window.
     void restoreAndShow();

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -62,8 +63,9 @@ public:
         quint64 seq = 0;
     };
 
-    KeyQueue(HostServices& host, QString fileName, QPointer<DataFolderStore> store)
-        : m_host(host), m_file(std::move(fileName)), m_store(std::move(store)), m_thread([this] { run(); })
+    KeyQueue(HostServices& host, QString key, QString fileName, QPointer<DataFolderStore> store)
+        : m_host(host), m_key(std::move(key)), m_file(std::move(fileName)), m_store(std::move(store)),
+          m_thread([this] { run(); })
     {
     }
 
@@ -134,7 +136,7 @@ private:
                 m_settled = task.seq;
             }
             m_idleCv.notify_all();
-            notify(ok, error);
+            notify(task.seq, ok, error);
         }
     }
 
@@ -152,11 +154,13 @@ private:
             bool serialised = true;
             const QByteArray text = task.lazy ? task.lazy->get(&serialised) : task.text;
             if (!serialised)
-                return true; // already reported as "could not persist state"; the file keeps its last good text
+                return true; // already reported as "could not persist state"; the file keeps its last good
+                             // text
             const QString tmp = m_file + QStringLiteral(".tmp");
-            if (auto w = m_host.writeFile(tmp, text); !w)
+            if (auto w = m_host.writeFile(tmp, text); !w) {
                 *error = w.error();
-            else if (auto r = m_host.rename(tmp, m_file); !r)
+                m_host.remove(tmp); // a half-written copy only takes the room a retry needs
+            } else if (auto r = m_host.rename(tmp, m_file); !r)
                 *error = r.error();
         }
         if (error->isEmpty())
@@ -165,25 +169,21 @@ private:
         return false;
     }
 
-    void notify(bool ok, const QString& error)
+    void notify(quint64 seq, bool ok, const QString& error)
     {
         QPointer<DataFolderStore> store = m_store;
-        const QString file = m_file;
+        const QString key = m_key;
         QMetaObject::invokeMethod(
             store.data(),
-            [store, file, ok, error] {
-                if (!store)
-                    return;
-                if (ok)
-                    Q_EMIT store->fileWritten(file);
-                else
-                    Q_EMIT store->fileFailed(file, error);
-                store->taskSettled();
+            [store, key, seq, ok, error] {
+                if (store)
+                    store->taskFinished(key, seq, ok, error);
             },
             Qt::QueuedConnection);
     }
 
     HostServices& m_host;
+    const QString m_key;
     const QString m_file;
     QPointer<DataFolderStore> m_store;
     mutable std::mutex m_mutex;
@@ -198,7 +198,11 @@ private:
 
 } // namespace detail
 
-DataFolderStore::DataFolderStore(HostServices& host, QObject* parent) : QObject(parent), m_host(host) {}
+DataFolderStore::DataFolderStore(HostServices& host, QObject* parent) : QObject(parent), m_host(host)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &DataFolderStore::retry);
+}
 
 DataFolderStore::~DataFolderStore()
 {
@@ -221,6 +225,7 @@ std::expected<void, QString> DataFolderStore::open()
         return std::unexpected(r.error());
     if (auto r = m_host.mkdir(QStringLiteral("assets"), true); !r)
         return std::unexpected(r.error());
+    QString firstError;
     for (const QString& key : {boardKey, settingsKey}) {
         const QString file = fileForKey(key);
         auto exists = m_host.exists(file);
@@ -229,12 +234,30 @@ std::expected<void, QString> DataFolderStore::open()
         if (!*exists)
             continue;
         auto bytes = m_host.readFile(file);
-        if (!bytes)
-            return std::unexpected(bytes.error());
+        if (!bytes) {
+            // Whatever is in there may be the user's only copy: never write over it.
+            m_unreadable[key] = bytes.error();
+            if (firstError.isEmpty())
+                firstError = bytes.error();
+            continue;
+        }
         put(key, Entry{*bytes, {}});
     }
+    if (!m_unreadable.empty())
+        Q_EMIT saveStatusChanged();
+    if (!firstError.isEmpty())
+        return std::unexpected(firstError);
     m_open = true;
     return {};
+}
+
+QStringList DataFolderStore::unsavedKeys() const
+{
+    QStringList keys;
+    for (const QString& key : {boardKey, settingsKey})
+        if (m_failing.contains(key) || m_changedUnreadable.contains(key))
+            keys << key;
+    return keys;
 }
 
 std::optional<QByteArray> DataFolderStore::getItem(const QString& key) const
@@ -275,6 +298,15 @@ void DataFolderStore::removeItem(const QString& key)
         q->enqueue({detail::KeyQueue::Task::Delete, {}, {}});
 }
 
+void DataFolderStore::enqueueCurrent(const QString& key, detail::KeyQueue& queue)
+{
+    const auto it = m_values.find(key);
+    if (it == m_values.end())
+        queue.enqueue({detail::KeyQueue::Task::Delete, {}, {}});
+    else
+        queue.enqueue({detail::KeyQueue::Task::Write, it->second.text, it->second.lazy});
+}
+
 void DataFolderStore::clear()
 {
     const QStringList keys = m_order;
@@ -294,10 +326,60 @@ detail::KeyQueue* DataFolderStore::queueFor(const QString& key)
     const QString file = fileForKey(key);
     if (file.isEmpty())
         return nullptr;
+    if (m_unreadable.contains(key)) {
+        if (m_changedUnreadable.insert(key).second)
+            Q_EMIT saveStatusChanged();
+        return nullptr;
+    }
     auto& q = m_queues[key];
     if (!q)
-        q = std::make_unique<detail::KeyQueue>(m_host, file, QPointer<DataFolderStore>(this));
+        q = std::make_unique<detail::KeyQueue>(m_host, key, file, QPointer<DataFolderStore>(this));
     return q.get();
+}
+
+void DataFolderStore::taskFinished(const QString& key, quint64 seq, bool ok, const QString& error)
+{
+    const QString file = fileForKey(key);
+    if (ok)
+        Q_EMIT fileWritten(file);
+    else
+        Q_EMIT fileFailed(file, error);
+    // Only the outcome of the latest task says whether the key's file is up to date.
+    const bool latest = m_queues.at(key)->enqueuedSeq() == seq;
+    if (ok && latest && m_failing.erase(key)) {
+        if (m_failing.empty()) {
+            m_retry.stop();
+            m_retryDelayMs = kFirstRetryMs;
+        }
+        Q_EMIT saveStatusChanged();
+    } else if (!ok && latest) {
+        const bool changed = m_failing[key] != error;
+        m_failing[key] = error;
+        if (!m_retry.isActive())
+            m_retry.start(m_retryDelayMs);
+        if (changed)
+            Q_EMIT saveStatusChanged();
+    }
+    taskSettled();
+}
+
+void DataFolderStore::retry()
+{
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, kLongestRetryMs);
+    for (const auto& [key, error] : m_failing) {
+        auto& queue = *m_queues.at(key);
+        // A newer task already on its way settles the key either way.
+        if (queue.settledSeq() == queue.enqueuedSeq())
+            enqueueCurrent(key, queue);
+    }
+}
+
+void DataFolderStore::retryNow()
+{
+    m_retry.stop();
+    m_retryDelayMs = kFirstRetryMs;
+    for (const auto& [key, error] : m_failing)
+        enqueueCurrent(key, *m_queues.at(key));
 }
 
 void DataFolderStore::flush(std::function<void()> done)
@@ -308,7 +390,8 @@ void DataFolderStore::flush(std::function<void()> done)
         waiter.targets[key] = q->enqueuedSeq();
     m_waiters.push_back(std::move(waiter));
     // Settles at once when nothing is queued; still asynchronous, as callers expect.
-    QMetaObject::invokeMethod(this, [this] { taskSettled(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { taskSettled(); }, Qt::QueuedConnection);
 }
 
 void DataFolderStore::taskSettled()
@@ -356,7 +439,10 @@ HostResult<void> DataFolderStore::writeBytes(const QString& path, const QByteArr
     return m_host.writeFile(path, bytes);
 }
 
-HostResult<QByteArray> DataFolderStore::readBytes(const QString& path) const { return m_host.readFile(path); }
+HostResult<QByteArray> DataFolderStore::readBytes(const QString& path) const
+{
+    return m_host.readFile(path);
+}
 
 HostResult<void> DataFolderStore::deleteFile(const QString& path) const
 {
@@ -368,6 +454,9 @@ HostResult<void> DataFolderStore::deleteFile(const QString& path) const
     return m_host.remove(path);
 }
 
-QString DataFolderStore::dataFolderPath() const { return m_host.resolveDirectory(BaseDirectory::AppData); }
+QString DataFolderStore::dataFolderPath() const
+{
+    return m_host.resolveDirectory(BaseDirectory::AppData);
+}
 
 } // namespace pinora

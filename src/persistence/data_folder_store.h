@@ -5,12 +5,14 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace pinora {
 
@@ -22,7 +24,9 @@ class KeyQueue;
 // The documents' road to disk: a synchronous in-memory key-value map whose keys
 // "pinora-store" and "pinora-settings" are mirrored into board.json and settings.json.
 // Every write goes to "<file>.tmp" and is renamed into place, strictly in order per key, on
-// a writer thread of that key, so a slow or failing file never holds up another.
+// a writer thread of that key, so a slow or failing file never holds up another. A failed
+// write is tried again on a growing delay until one succeeds; a file that exists but could
+// not be read is never written or deleted, so nothing on disk is replaced unseen.
 class DataFolderStore : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +40,25 @@ public:
     static QString fileForKey(const QString& key);
 
     // Creates the data folder and assets/, then reads the documents into memory. On failure
-    // the keys read so far stay and the error says what went wrong.
+    // the keys read so far stay and the error says what went wrong; a file that exists but
+    // cannot be read does not stop the others from being read (see unreadable()).
     std::expected<void, QString> open();
     bool isOpen() const { return m_open; }
+
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLongestRetryMs = 30000;
+
+    // Keys whose file exists but could not be read at open(), with the read error. They are
+    // held in memory only from then on: their files are left exactly as they are.
+    const std::map<QString, QString>& unreadable() const { return m_unreadable; }
+    // Keys whose last write failed and has not succeeded since, with the error of the last try.
+    const std::map<QString, QString>& failing() const { return m_failing; }
+    // Keys holding a change that is not on disk (a failing write, or a change to an unreadable
+    // key), in key-table order.
+    QStringList unsavedKeys() const;
+    bool hasUnsavedChanges() const { return !unsavedKeys().isEmpty(); }
+    // Tries every failing write again now rather than at the next retry.
+    void retryNow();
 
     std::optional<QByteArray> getItem(const QString& key) const;
     void setItem(const QString& key, QByteArray text);
@@ -72,6 +92,8 @@ Q_SIGNALS:
     void flushRequested();
     void fileWritten(const QString& fileName);
     void fileFailed(const QString& fileName, const QString& error);
+    // unreadable(), failing() or unsavedKeys() changed.
+    void saveStatusChanged();
 
 private:
     friend class detail::KeyQueue;
@@ -81,14 +103,23 @@ private:
         std::shared_ptr<detail::LazyText> lazy;
     };
     void put(const QString& key, Entry entry);
+    // The key's queue, or nothing for a key that never reaches disk (memory-only or unreadable).
     detail::KeyQueue* queueFor(const QString& key);
+    void enqueueCurrent(const QString& key, detail::KeyQueue& queue);
+    void taskFinished(const QString& key, quint64 seq, bool ok, const QString& error);
     void taskSettled();
+    void retry();
 
     HostServices& m_host;
     bool m_open = false;
     std::map<QString, Entry> m_values;
     QStringList m_order;
     std::map<QString, std::unique_ptr<detail::KeyQueue>> m_queues;
+    std::map<QString, QString> m_unreadable;
+    std::set<QString> m_changedUnreadable;
+    std::map<QString, QString> m_failing;
+    QTimer m_retry;
+    int m_retryDelayMs = kFirstRetryMs;
     struct Waiter {
         std::map<QString, quint64> targets;
         std::function<void()> done;

@@ -6,9 +6,13 @@
 #include "host/main_window.h"
 #include "persistence/coalescing_writer.h"
 #include "persistence/data_folder_store.h"
+#include "canvas/notice_store.h"
+#include "common/faulty_host.h"
 #include "common/test_util.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <QTemporaryDir>
@@ -79,7 +83,114 @@ TEST(FrontEnd, UnreadableDataFolderStartsEmptyAndStillCloses)
     EXPECT_TRUE(log.contains("[pinora] could not read the data folder; starting empty"));
     f.window.restoreAndShow();
     f.window.close();
-    EXPECT_FALSE(f.window.isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000)) << "nothing unsaved: no question";
+}
+
+namespace {
+
+struct FaultyFixture {
+    QTemporaryDir tmp;
+    QString data = tmp.filePath("data/com.pinora.app");
+    test::FaultyHost host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data},
+                           {BaseDirectory::AppConfig, tmp.filePath("config/com.pinora.app")}}};
+    MainWindow window{tmp.filePath("config/com.pinora.app/.window-state.json")};
+    QString board() const { return data + "/board.json"; }
+};
+
+// The question asked on close, once it is up.
+QMessageBox* prompt(QWidget& window)
+{
+    QMessageBox* box = nullptr;
+    test::waitUntil([&] { return (box = window.findChild<QMessageBox*>()) && box->isVisible(); }, 3000);
+    return box;
+}
+
+QStringList buttons(QMessageBox* box)
+{
+    QStringList names;
+    for (QAbstractButton* b : box->buttons())
+        names << b->accessibleName();
+    names.sort();
+    return names;
+}
+
+void press(QMessageBox* box, const QString& name)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->accessibleName() == name)
+            return b->click();
+    ADD_FAILURE() << "no button " << name.toStdString();
+}
+
+} // namespace
+
+// A board.json that exists but cannot be read is never replaced: the user hears once what
+// and where, works on in memory, and on close can keep a copy of that work elsewhere.
+TEST(FrontEnd, AnUnreadableBoardFileIsNeverReplaced)
+{
+    FaultyFixture f;
+    test::writeFile(f.board(), "the only copy");
+    f.host.makeUnreadable("board.json");
+    FrontEnd front(f.host, f.window);
+    front.start();
+    f.window.restoreAndShow();
+    const auto& notice = front.notices().notice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->lasting);
+    EXPECT_TRUE(notice->message.startsWith("Pinora can't read your boards (could not read " + f.board() +
+                                           ": Permission denied)"))
+        << notice->message.toStdString();
+
+    auto& store = front.boardStore();
+    const QString note = store.addNode(store.state().rootBoardId, NodeType::text, {0, 0});
+    f.window.close();
+    QMessageBox* box = prompt(f.window);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(buttons(box), (QStringList{"Cancel", "Quit Anyway", "Save a Copy…"}));
+    EXPECT_TRUE(box->informativeText().contains("board.json could not be read")) << box->informativeText().toStdString();
+    f.host.savePath = f.tmp.filePath("rescued.json");
+    press(box, "Save a Copy…");
+    ASSERT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000));
+    EXPECT_TRUE(test::readFile(*f.host.savePath).contains(note.toUtf8()));
+    EXPECT_EQ(test::readFile(f.board()), "the only copy");
+}
+
+// While the disk refuses writes a lasting notice gives the reason; closing then asks, Cancel
+// goes back to work, and Try Again closes once the write gets through.
+TEST(FrontEnd, FailingSavesAreShownAndClosingAsks)
+{
+    FaultyFixture f;
+    FrontEnd front(f.host, f.window);
+    front.start();
+    f.window.restoreAndShow();
+    f.host.diskFull = true;
+    auto& store = front.boardStore();
+    const QString note = store.addNode(store.state().rootBoardId, NodeType::text, {0, 0});
+    const auto& notice = front.notices().notice();
+    ASSERT_TRUE(test::waitUntil([&] { return notice && notice->lasting; }, 3000));
+    EXPECT_EQ(notice->message, "Pinora can't save your changes: could not write " + f.board() +
+                                   ".tmp: No space left on device");
+
+    f.window.close();
+    QMessageBox* box = prompt(f.window);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(buttons(box), (QStringList{"Cancel", "Quit Anyway", "Save a Copy…", "Try Again"}));
+    press(box, "Cancel");
+    test::spin(100);
+    EXPECT_TRUE(f.window.isVisible());
+
+    f.window.close(); // asks again
+    box = prompt(f.window);
+    ASSERT_TRUE(box);
+    press(box, "Try Again"); // still full: asked once more
+    test::spin(100);
+    box = prompt(f.window);
+    ASSERT_TRUE(box);
+    f.host.diskFull = false;
+    press(box, "Try Again");
+    ASSERT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000));
+    EXPECT_TRUE(test::readFile(f.board()).contains(note.toUtf8()));
+    EXPECT_EQ(front.notices().notice()->message, "Your changes are saved again.");
 }
 
 TEST(PinoraProcess, SecondStartOnTheSameFolderLeavesEverythingAlone)

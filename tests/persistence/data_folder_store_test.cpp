@@ -1,10 +1,12 @@
 #include "host/local_host_services.h"
 #include "persistence/coalescing_writer.h"
 #include "persistence/data_folder_store.h"
+#include "common/faulty_host.h"
 #include "common/test_util.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -143,6 +145,110 @@ TEST(DataFolderStore, FailedWriteBlocksNeitherOtherKeysNorLaterWrites)
     store.setItem(DataFolderStore::boardKey, "saved");
     ASSERT_TRUE(store.waitForIdle(5000));
     EXPECT_EQ(test::readFile(f.board()), "saved");
+}
+
+namespace {
+
+struct FaultyFixture {
+    QTemporaryDir tmp;
+    QString data = tmp.filePath("data");
+    test::FaultyHost host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data}}};
+    QString board() const { return data + "/board.json"; }
+};
+
+} // namespace
+
+// A file that exists but cannot be read may be the user's only copy: its key lives in memory
+// only, and neither a write nor a removal touches the file. The other document is still read.
+TEST(DataFolderStore, AnUnreadableFileIsNeverWrittenOrDeleted)
+{
+    FaultyFixture f;
+    test::writeFile(f.board(), "the only copy");
+    test::writeFile(f.data + "/settings.json", "settings");
+    f.host.makeUnreadable("board.json");
+    DataFolderStore store(f.host);
+    const auto opened = store.open();
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().contains("Permission denied"));
+    EXPECT_EQ(store.getItem(DataFolderStore::settingsKey), QByteArray("settings"));
+    EXPECT_FALSE(store.getItem(DataFolderStore::boardKey));
+    ASSERT_TRUE(store.unreadable().contains(DataFolderStore::boardKey));
+    EXPECT_TRUE(store.unreadable().at(DataFolderStore::boardKey).contains(f.board()));
+    EXPECT_FALSE(store.hasUnsavedChanges());
+
+    QSignalSpy status(&store, &DataFolderStore::saveStatusChanged);
+    store.setItem(DataFolderStore::boardKey, "edit");
+    store.removeItem(DataFolderStore::boardKey);
+    store.setDocument(DataFolderStore::boardKey, doc("later edit"));
+    store.setItem(DataFolderStore::settingsKey, "new settings");
+    ASSERT_TRUE(store.waitForIdle(5000));
+    test::spin(50);
+    EXPECT_EQ(test::readFile(f.board()), "the only copy");
+    EXPECT_FALSE(QFile::exists(f.board() + ".tmp"));
+    EXPECT_EQ(store.getItem(DataFolderStore::boardKey), QByteArray("later edit"));
+    EXPECT_EQ(test::readFile(f.data + "/settings.json"), "new settings");
+    EXPECT_EQ(store.unsavedKeys(), QStringList{DataFolderStore::boardKey});
+    EXPECT_EQ(status.count(), 1);
+}
+
+// A failed write is tried again on a growing delay until one gets through, with the reason kept
+// meanwhile; retryNow() does not wait for the delay.
+TEST(DataFolderStore, FailedWritesAreRetriedUntilOneSucceeds)
+{
+    FaultyFixture f;
+    DataFolderStore store(f.host);
+    ASSERT_TRUE(store.open());
+    QSignalSpy status(&store, &DataFolderStore::saveStatusChanged);
+    f.host.diskFull = true;
+    store.setItem(DataFolderStore::boardKey, "edit");
+    ASSERT_TRUE(test::waitUntil([&] { return store.failing().contains(DataFolderStore::boardKey); }));
+    EXPECT_TRUE(store.failing().at(DataFolderStore::boardKey).endsWith("No space left on device"));
+    EXPECT_EQ(store.unsavedKeys(), QStringList{DataFolderStore::boardKey});
+    EXPECT_EQ(status.count(), 1);
+
+    // First retry after a second, the next after two more.
+    ASSERT_TRUE(test::waitUntil([&] { return f.host.writesRefused == 2; }, 1500));
+    test::spin(1200);
+    EXPECT_EQ(f.host.writesRefused, 2) << "the delay grows";
+    ASSERT_TRUE(test::waitUntil([&] { return f.host.writesRefused == 3; }, 1500));
+    EXPECT_EQ(status.count(), 1) << "the same failure again is no news";
+
+    f.host.diskFull = false;
+    store.retryNow();
+    ASSERT_TRUE(test::waitUntil([&] { return store.failing().empty(); }, 1000));
+    EXPECT_EQ(test::readFile(f.board()), "edit");
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(status.count(), 2);
+    test::spin(1200);
+    EXPECT_EQ(f.host.writesRefused, 3) << "no retry after success";
+}
+
+// On a real full disk the reason is the system's, not "Unknown error", and no half-written
+// temporary file is left to take the space a retry needs.
+TEST(DataFolderStore, AFullDiskSaysSoAndLeavesNoPartialFile)
+{
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("data");
+    QDir().mkpath(data);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", data}) != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{data};
+    LocalHostServices host({{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data}});
+    DataFolderStore store(host);
+    ASSERT_TRUE(store.open());
+    store.setItem(DataFolderStore::boardKey, QByteArray(1 << 20, 'x'));
+    ASSERT_TRUE(test::waitUntil([&] { return store.failing().contains(DataFolderStore::boardKey); }));
+    const QString reason = store.failing().at(DataFolderStore::boardKey);
+    EXPECT_TRUE(reason.endsWith("No space left on device")) << reason.toStdString();
+    EXPECT_FALSE(QFile::exists(data + "/board.json.tmp"));
+
+    store.setItem(DataFolderStore::boardKey, "fits");
+    ASSERT_TRUE(test::waitUntil([&] { return store.failing().empty(); }));
+    EXPECT_EQ(test::readFile(data + "/board.json"), "fits");
+    store.waitForIdle(5000);
 }
 
 TEST(DataFolderStore, RemoveDeletesTheFileAndMemoryOnlyKeysNeverReachDisk)
