@@ -9,6 +9,7 @@
 #include "io/backup/backup_reader.h"
 #include "io/backup/backup_restore.h"
 #include "io/backup/backup_status.h"
+#include "io/zip/zip_reader.h"
 #include "persistence/asset_references.h"
 #include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
 
 #include <optional>
@@ -35,7 +37,7 @@ constexpr int kUsage = 2;
 constexpr int kRefused = 3;
 
 const char* usage = "usage: pinora-cli backup export FILE [--data DIR]\n"
-                    "       pinora-cli backup inspect FILE [--data DIR]\n"
+                    "       pinora-cli backup inspect FILE [--verify] [--data DIR]\n"
                     "       pinora-cli backup restore FILE --yes [--data DIR]\n";
 
 struct Options {
@@ -43,6 +45,7 @@ struct Options {
     QString file;
     QString folder;
     bool yes = false;
+    bool verify = false;
 };
 
 std::optional<Options> parse(const QStringList& arguments, QTextStream& err)
@@ -51,7 +54,9 @@ std::optional<Options> parse(const QStringList& arguments, QTextStream& err)
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The data folder."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Replace everything without asking."));
-    parser.addOptions({data, yes});
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QStringLiteral("Read every entry and check its CRC-32 and length."));
+    parser.addOptions({data, yes, verify});
     const QStringList actions{QStringLiteral("export"), QStringLiteral("inspect"), QStringLiteral("restore")};
     if (!parser.parse(QStringList{QStringLiteral("pinora-cli")} + arguments) ||
         parser.positionalArguments().size() != 2 || !actions.contains(parser.positionalArguments().first())) {
@@ -68,6 +73,7 @@ std::optional<Options> parse(const QStringList& arguments, QTextStream& err)
     o.folder = parser.isSet(data) ? QDir(parser.value(data)).absolutePath()
                                   : LocalHostServices().resolveDirectory(BaseDirectory::AppData);
     o.yes = parser.isSet(yes);
+    o.verify = parser.isSet(verify);
     return o;
 }
 
@@ -159,15 +165,40 @@ void printSummary(const LoadedBackup& backup, const QString& folder, QTextStream
     out << "settings: " << (backup.settings ? "included" : "none (the current settings stay)") << '\n';
 }
 
+// Every entry read through, so its CRC-32 and length are checked, the bytes thrown away.
+int verifyEntries(const std::vector<ZipEntry>& entries, QTextStream& out, QTextStream& err)
+{
+    const int total = int(entries.size());
+    auto report = progressPrinter(err, [](int done, int all) {
+        return QStringLiteral("Verifying entries ") + QString::number(done) + QLatin1Char('/') +
+               QString::number(all);
+    });
+    quint64 bytes = 0;
+    for (int i = 0; i < total; ++i) {
+        report(i, total);
+        if (auto r = entries[size_t(i)].verify(); !r) {
+            err << "pinora-cli backup inspect: " << r.error() << '\n';
+            return kFailed;
+        }
+        bytes += entries[size_t(i)].size();
+    }
+    report(total, total);
+    out << "verified " << total << " entries, " << QLocale::system().formattedDataSize(qint64(bytes)) << '\n';
+    return kDone;
+}
+
 int runInspect(const Options& o, QTextStream& out, QTextStream& err)
 {
-    auto backup = readBackup(o.file);
+    auto entries = readZipFile(o.file);
+    std::expected<LoadedBackup, QString> backup =
+        entries ? readBackup(*entries)
+                : std::expected<LoadedBackup, QString>(std::unexpected(entries.error()));
     if (!backup) {
         err << "pinora-cli backup inspect: " << backup_status::readFailed(backup.error()) << '\n';
         return kFailed;
     }
     printSummary(*backup, o.folder, out);
-    return kDone;
+    return o.verify ? verifyEntries(*entries, out, err) : kDone;
 }
 
 int runRestore(const Options& o, QTextStream& out, QTextStream& err)
@@ -218,8 +249,7 @@ int runRestore(const Options& o, QTextStream& out, QTextStream& err)
     auto restored = restoreBackup(*backup, board, settings, assets, nullptr,
                                   progressPrinter(err, &backup_status::restoringProgress));
     if (!restored) {
-        err << "pinora-cli backup restore: " << backup_status::restoreFailed() << ": " << restored.error()
-            << '\n';
+        err << "pinora-cli backup restore: " << backup_status::restoreFailed(restored.error()) << '\n';
         return kFailed;
     }
 

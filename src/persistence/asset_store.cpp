@@ -4,16 +4,25 @@
 #include "support/log.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QtConcurrent>
+
+#include <unistd.h>
 
 namespace pinora {
 namespace {
 
 const QString assetsDir = QStringLiteral("assets");
 
-QString assetPath(const QString& fileName) { return assetsDir + QLatin1Char('/') + fileName; }
+QString assetPath(const QString& fileName)
+{
+    return assetsDir + QLatin1Char('/') + fileName;
+}
 
 std::chrono::milliseconds steadyNow()
 {
@@ -95,6 +104,12 @@ HostResult<void> AssetStore::putSync(const QString& id, const Blob& blob)
         m_host.remove(tmp);
         return r;
     }
+    adopt(id, fileName);
+    return {};
+}
+
+void AssetStore::adopt(const QString& id, const QString& fileName)
+{
     QString older;
     {
         std::lock_guard lock(m_mutex);
@@ -104,7 +119,69 @@ HostResult<void> AssetStore::putSync(const QString& id, const Blob& blob)
     }
     if (!older.isEmpty())
         m_host.remove(assetPath(older));
+}
+
+QString AssetStore::assetsFolder() const
+{
+    QString folder = m_host.resolveDirectory(BaseDirectory::AppData);
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder + QLatin1Char('/') + assetsDir;
+}
+
+HostResult<AssetStore::StagedAsset> AssetStore::stageSync(const QString& id, const QString& mime,
+                                                          const Fill& fill)
+{
+    if (!isValidAssetId(id))
+        return std::unexpected(QStringLiteral("invalid asset id: %1").arg(id.left(64)));
+    {
+        std::lock_guard lock(m_mutex);
+        m_recent[id] = m_clock();
+    }
+    if (!m_indexed)
+        relist();
+    StagedAsset staged;
+    staged.id = id;
+    staged.fileName = id + extensionForMime(mime);
+    // A name of its own per write, ending in ".tmp" so that no listing takes it for an asset.
+    staged.tempName = staged.fileName + QLatin1Char('.') +
+                      QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+    QDir().mkpath(assetsFolder());
+    QFile file(assetsFolder() + QLatin1Char('/') + staged.tempName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return std::unexpected(
+            QStringLiteral("could not open %1: %2").arg(file.fileName(), file.errorString()));
+    auto filled = fill(file);
+    if (filled && (!file.flush() || ::fsync(file.handle()) != 0))
+        filled = std::unexpected(
+            QStringLiteral("could not write %1: %2").arg(file.fileName(), file.errorString()));
+    file.close();
+    if (!filled) {
+        file.remove();
+        return std::unexpected(filled.error());
+    }
+    return staged;
+}
+
+HostResult<void> AssetStore::commitStaged(const StagedAsset& staged)
+{
+    if (auto r = m_host.rename(assetPath(staged.tempName), assetPath(staged.fileName)); !r)
+        return r;
+    adopt(staged.id, staged.fileName);
     return {};
+}
+
+void AssetStore::discardStaged(const StagedAsset& staged)
+{
+    m_host.remove(assetPath(staged.tempName));
+}
+
+std::optional<qint64> AssetStore::availableBytes() const
+{
+    const QStorageInfo disk(assetsFolder());
+    if (!disk.isValid() || !disk.isReady())
+        return std::nullopt;
+    return disk.bytesAvailable();
 }
 
 std::optional<Blob> AssetStore::getSync(const QString& id)
@@ -114,7 +191,8 @@ std::optional<Blob> AssetStore::getSync(const QString& id)
         return std::nullopt;
     auto bytes = m_host.readFile(assetPath(*fileName));
     if (!bytes) {
-        log::warning(QStringLiteral("could not read asset"), *fileName + QStringLiteral(": ") + bytes.error());
+        log::warning(QStringLiteral("could not read asset"),
+                     *fileName + QStringLiteral(": ") + bytes.error());
         return std::nullopt;
     }
     return Blob{*bytes, mimeForFileName(*fileName)};
@@ -165,10 +243,7 @@ std::optional<QString> AssetStore::pathSync(const QString& id)
     auto fileName = fileNameOf(id);
     if (!fileName)
         return std::nullopt;
-    QString folder = m_host.resolveDirectory(BaseDirectory::AppData);
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder + QStringLiteral("/assets/") + *fileName;
+    return assetsFolder() + QLatin1Char('/') + *fileName;
 }
 
 QFuture<HostResult<void>> AssetStore::put(const QString& id, Blob blob)
@@ -212,7 +287,8 @@ QFuture<QImage> AssetStore::displayHandle(const QString& id)
         reader.setAutoTransform(true);
         QImage image = reader.read();
         if (image.isNull())
-            log::warning(QStringLiteral("could not load asset"), id + QStringLiteral(": ") + reader.errorString());
+            log::warning(QStringLiteral("could not load asset"),
+                         id + QStringLiteral(": ") + reader.errorString());
         return image;
     });
     m_handles.emplace(id, future);
@@ -235,7 +311,8 @@ HostResult<void> AssetStore::release(const QStringList& ids)
     auto result = deleteSync(ids);
     if (!result)
         log::warning(QStringLiteral("could not delete assets"), result.error());
-    QMetaObject::invokeMethod(this, [this, ids] { Q_EMIT released(ids); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ids] { Q_EMIT released(ids); }, Qt::QueuedConnection);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QIODevice>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -50,6 +51,21 @@ public:
     HostResult<QStringList> keysSync();
     std::optional<QString> pathSync(const QString& id);
 
+    // A batch of assets written whole before any of them shows (a restore): each is streamed
+    // by `fill` into a temporary file beside the assets and synced, and only commitStaged()
+    // puts it in place; discardStaged() removes it. A crash leaves no asset half-written.
+    struct StagedAsset {
+        QString id;
+        QString fileName; // its file under assets/ once committed
+        QString tempName; // where it waits until then
+    };
+    using Fill = std::function<HostResult<void>(QIODevice& out)>;
+    HostResult<StagedAsset> stageSync(const QString& id, const QString& mime, const Fill& fill);
+    HostResult<void> commitStaged(const StagedAsset& staged);
+    void discardStaged(const StagedAsset& staged);
+    // Bytes free on the disk that holds the assets; none when that cannot be told.
+    std::optional<qint64> availableBytes() const;
+
     QFuture<HostResult<void>> put(const QString& id, Blob blob);
     QFuture<std::optional<Blob>> get(const QString& id);
     QFuture<HostResult<void>> remove(const QStringList& ids);
@@ -71,6 +87,9 @@ Q_SIGNALS:
 private:
     std::optional<QString> fileNameOf(const QString& id); // with one re-listing on a miss
     HostResult<void> relist();
+    // The asset's file is now `fileName`; an older file of it under another extension goes.
+    void adopt(const QString& id, const QString& fileName);
+    QString assetsFolder() const;
 
     HostServices& m_host;
     Clock m_clock;

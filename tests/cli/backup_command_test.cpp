@@ -125,3 +125,41 @@ TEST(CliBackup, DeeplyNestedDocumentsAreRefusedCleanly)
         EXPECT_EQ(readFile(to + "/board.json"), before);
     }
 }
+
+// One byte flipped inside a picture: the archive still reads, --verify names the entry, and a
+// restore refuses it by name and leaves the folder as it was.
+TEST(CliBackup, VerifyAndRestoreNameTheDamagedEntry)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath("from"), to = tmp.filePath("to"), zip = tmp.filePath("b.zip");
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/sound"), from);
+    copyFolder(QStringLiteral(PINORA_TEST_DATA "/cli/old"), to);
+    ASSERT_EQ(cli({"backup", "export", zip, "--data", from}).status, 0);
+
+    const CliRun sound = cli({"backup", "inspect", "--verify", zip, "--data", to});
+    EXPECT_EQ(sound.status, 0) << sound.err.toStdString();
+    EXPECT_TRUE(sound.out.contains("verified 4 entries")) << sound.out.toStdString();
+
+    QByteArray bytes = readFile(zip);
+    const QByteArray picture = readFile(from + "/assets/" + soundAsset);
+    const qsizetype at = bytes.indexOf(picture);
+    ASSERT_GE(at, 0);
+    bytes[at + picture.size() / 2] = char(bytes[at + picture.size() / 2] ^ 0x01);
+    writeFile(zip, bytes);
+    const QString damaged = "Damaged ZIP entry: assets/" + soundAsset;
+
+    EXPECT_EQ(cli({"backup", "inspect", zip, "--data", to}).status, 0)
+        << "pictures are read only with --verify";
+    const CliRun verified = cli({"backup", "inspect", "--verify", zip, "--data", to});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_TRUE(verified.err.contains(damaged)) << verified.err.toStdString();
+
+    const QByteArray before = readFile(to + "/board.json");
+    const QStringList assetsBefore = QDir(to + "/assets").entryList(QDir::Files | QDir::Hidden);
+    const CliRun restored = cli({"backup", "restore", zip, "--yes", "--data", to});
+    EXPECT_EQ(restored.status, 1);
+    EXPECT_TRUE(restored.err.contains("Restore failed; nothing was changed: " + damaged))
+        << restored.err.toStdString();
+    EXPECT_EQ(readFile(to + "/board.json"), before);
+    EXPECT_EQ(QDir(to + "/assets").entryList(QDir::Files | QDir::Hidden), assetsBefore);
+}

@@ -154,7 +154,7 @@ TEST(BackupExport, ClipboardAndHistoryAssetsStayOut)
 }
 
 // A failed export leaves the target as it was and nothing beside it, whether it fails at the
-// start or after entries went out (an asset too large for a plain ZIP).
+// start or after entries went out (the disk full halfway).
 TEST(BackupExport, FailureLeavesTargetUntouched)
 {
     Device device;
@@ -165,16 +165,15 @@ TEST(BackupExport, FailureLeavesTargetUntouched)
     EXPECT_FALSE(noFolder);
     EXPECT_FALSE(QDir(device.path("missing")).exists());
 
-    QFile huge(device.data + "/assets/" + assetB + ".png");
-    ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(huge.resize(qint64(5) << 30)) << "a sparse 5 GB file"; // no data blocks are written
-    huge.close();
+    writeFile(device.data + "/assets/" + assetB + ".png", QByteArray(3 << 20, 'b'));
+    const SmallDisk disk(device.path("out"), "1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
     const QString target = device.path("out/b.zip");
-    QDir().mkpath(device.path("out"));
     writeFile(target, "previous backup");
-    auto tooLarge = exportBackup(state, Settings(), device.assets, target);
-    ASSERT_FALSE(tooLarge);
-    EXPECT_EQ(tooLarge.error(), "Backup too large for a plain ZIP");
+    auto full = exportBackup(state, Settings(), device.assets, target);
+    ASSERT_FALSE(full);
+    EXPECT_TRUE(full.error().startsWith("Could not write")) << full.error().toStdString();
     EXPECT_EQ(readFile(target), "previous backup");
     EXPECT_EQ(QDir(device.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"b.zip"});
 }

@@ -93,43 +93,53 @@ print(json.dumps({"bad": bad, "names": z.namelist(), "board": board["boards"]["b
         << out.toStdString();
 }
 
-// Unpacked with unzip and packed again by zip writing to a pipe: deflated entries, extra
-// fields and data descriptors.
+// Unpacked with unzip and packed again by zip: writing to a pipe (deflated entries, extra
+// fields and data descriptors), and with ZIP64 forced (-fz: ZIP64 extra fields and end record).
 TEST(BackupInterop, RestoresBackupRepackedByInfoZip)
 {
     REQUIRE_TOOL("unzip");
     REQUIRE_TOOL("zip");
     Exported e;
     const QString unpacked = e.device.path("unpacked");
-    ASSERT_EQ(
-        runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), e.zip, QStringLiteral("-d"), unpacked}).exitCode,
-        0);
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), e.zip, QStringLiteral("-d"), unpacked})
+                  .exitCode,
+              0);
+    const QStringList names{QStringLiteral("manifest.json"), QStringLiteral("board.json"),
+                            QStringLiteral("settings.json"), QStringLiteral("assets")};
     // Standard output is a pipe, so zip writes data descriptors.
     const ToolRun named =
-        runTool(QStringLiteral("zip"),
-            {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), QStringLiteral("-"),
-             QStringLiteral("manifest.json"), QStringLiteral("board.json"), QStringLiteral("settings.json"),
-             QStringLiteral("assets")},
-            unpacked);
+        runTool(QStringLiteral("zip"), QStringList{"-q", "-r", "-D", "-"} + names, unpacked);
     ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
     const QString archive = e.device.path("repacked.zip");
     writeFile(archive, named.out);
     ASSERT_NE(named.out.indexOf(QByteArray("PK\x07\x08", 4)), -1) << "data descriptors written to a pipe";
     expectRestoresLike(archive, e);
+
+    const QString forced = e.device.path("forced64.zip");
+    const ToolRun zip64 =
+        runTool(QStringLiteral("zip"), QStringList{"-q", "-r", "-D", "-fz", forced} + names, unpacked);
+    ASSERT_EQ(zip64.exitCode, 0) << zip64.err.toStdString();
+    ASSERT_NE(readFile(forced).indexOf(QByteArray("PK\x06\x06", 4)), -1) << "a ZIP64 end record";
+    expectRestoresLike(forced, e);
 }
 
-// Python's zipfile, deflating, with extra fields in both headers; a bzip2 entry among the
-// assets fails only when the restore reaches it, and then changes nothing.
+// Python's zipfile, deflating, with extra fields in both headers or with ZIP64 forced; a bzip2
+// entry among the assets fails only when the restore reaches it, and then changes nothing.
 TEST(BackupInterop, RestoresBackupRepackedByPython)
 {
     REQUIRE_TOOL("python3");
     Exported e;
     const QString archive = e.device.path("python.zip");
+    const QString forced = e.device.path("python64.zip");
     const QString bzip = e.device.path("bzip.zip");
     const char* script = R"(
 import sys, zipfile
-source, target, bzip = sys.argv[1], sys.argv[2], sys.argv[3]
+source, target, forced, bzip = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 src = zipfile.ZipFile(source)
+with zipfile.ZipFile(forced, "w", zipfile.ZIP_DEFLATED) as f:
+    for n in src.namelist():
+        with f.open(n, "w", force_zip64=True) as out:
+            out.write(src.read(n))
 with zipfile.ZipFile(target, "w") as z, zipfile.ZipFile(bzip, "w") as b:
     for n in src.namelist():
         info = zipfile.ZipInfo(n, (2024, 3, 9, 14, 7, 30))
@@ -138,10 +148,11 @@ with zipfile.ZipFile(target, "w") as z, zipfile.ZipFile(bzip, "w") as b:
         z.writestr(info, src.read(n))
         b.writestr(n, src.read(n), compress_type=zipfile.ZIP_BZIP2 if n.endswith(".jpg") else zipfile.ZIP_STORED)
 )";
-    const ToolRun made = runTool(QStringLiteral("python3"),
-                             {QStringLiteral("-c"), QString::fromUtf8(script), e.zip, archive, bzip});
+    const ToolRun made = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script),
+                                                             e.zip, archive, forced, bzip});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     expectRestoresLike(archive, e);
+    expectRestoresLike(forced, e);
 
     auto read = readBackup(bzip);
     ASSERT_TRUE(read) << "the bzip2 entry is not read until the restore";
@@ -152,4 +163,5 @@ with zipfile.ZipFile(target, "w") as z, zipfile.ZipFile(bzip, "w") as b:
     ASSERT_FALSE(restored);
     EXPECT_EQ(restored.error(), "Unsupported ZIP compression method 12 in assets/" + assetB + ".jpg");
     EXPECT_TRUE(identical(target.board.state(), before));
+    EXPECT_TRUE(target.assetFiles().isEmpty());
 }

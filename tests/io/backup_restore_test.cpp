@@ -6,6 +6,8 @@
 #include "io/zip/zip_writer.h"
 #include "zip_fixture.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace pinora;
@@ -147,12 +149,13 @@ TEST(BackupRestore, OlderVersionMigratedAndRichTextNormalised)
     }
 }
 
-// Any failure before the replacement leaves the document, its history and the settings as
-// they were: a damaged picture, a picture that inflates past its recorded size, board data
-// this version cannot migrate.
+// Any failure before the replacement leaves the document, its history, the settings and the
+// assets as they were: a damaged picture, a picture that inflates past its recorded size.
+// A good picture restored before the damaged one is not left behind either.
 TEST(BackupRestore, FailureChangesNothing)
 {
-    const QByteArray list = R"([{"id":")" + assetB.toUtf8() + R"(","path":"assets/b.png"}])";
+    const QByteArray list = R"([{"id":")" + assetA.toUtf8() + R"(","path":"assets/a.png"},{"id":")" +
+                            assetB.toUtf8() + R"(","path":"assets/b.png"}])";
     const QByteArray board = boardState(imageCard("n1", assetB));
     RawEntry damaged = RawEntry::plain("assets/b.png", "picture B");
     damaged.crc ^= 1;
@@ -168,9 +171,11 @@ TEST(BackupRestore, FailureChangesNothing)
         fillInUse(device);
         const State before = device.board.state();
         const Settings settingsBefore = device.settings.settings();
-        const QByteArray zip = craftZip(
-            {RawEntry::plain("manifest.json", manifest(6, list)), RawEntry::plain("board.json", board),
-             RawEntry::plain("settings.json", R"({"canvasPattern":"dots"})"), c.asset});
+        const QStringList filesBefore = device.assetFiles();
+        const QByteArray zip = craftZip({RawEntry::plain("manifest.json", manifest(6, list)),
+                                         RawEntry::plain("board.json", board),
+                                         RawEntry::plain("settings.json", R"({"canvasPattern":"dots"})"),
+                                         RawEntry::plain("assets/a.png", "backup A"), c.asset});
         auto read = readBackup(zip);
         ASSERT_TRUE(read) << c.what;
         auto restored = restoreBackup(*read, device.board, device.settings, device.assets, &device.sweep);
@@ -181,7 +186,36 @@ TEST(BackupRestore, FailureChangesNothing)
         EXPECT_EQ(device.settings.settings(), settingsBefore) << c.what;
         EXPECT_FALSE(device.sweep.isScheduled()) << c.what;
         EXPECT_FALSE(device.assets.getSync(assetB)) << c.what;
+        EXPECT_EQ(device.assetFiles(), filesBefore) << c.what;
+        EXPECT_EQ(device.assets.getSync(assetA)->bytes, "device A") << c.what;
     }
+}
+
+// The entries' declared total must fit on the disk before a byte is written: here the assets
+// live on a small tmpfs of their own.
+TEST(BackupRestore, RefusedWhenTheDiskCannotHoldIt)
+{
+    Device device;
+    const QString assetsDir = device.data + "/assets";
+    const SmallDisk disk(assetsDir, "1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QByteArray list = R"([{"id":")" + assetA.toUtf8() + R"(","path":"assets/a.png"},{"id":")" +
+                            assetB.toUtf8() + R"(","path":"assets/b.png"}])";
+    auto read = readBackup(
+        writeZip({{"manifest.json", manifest(6, list)},
+                  {"board.json", boardState(imageCard("n1", assetA) + "," + imageCard("n2", assetB))},
+                  {"assets/a.png", QByteArray(600'000, 'a')},
+                  {"assets/b.png", QByteArray(600'000, 'b')}})
+            .value());
+    ASSERT_TRUE(read);
+    const State before = device.board.state();
+    auto restored = restoreBackup(*read, device.board, device.settings, device.assets, nullptr);
+    ASSERT_FALSE(restored);
+    EXPECT_TRUE(restored.error().startsWith("Not enough free space: the backup's images need "))
+        << restored.error().toStdString();
+    EXPECT_TRUE(identical(device.board.state(), before));
+    EXPECT_TRUE(QDir(assetsDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Hostile names: ids and paths that try to leave assets/ are dropped at reading, so the rest

@@ -87,7 +87,8 @@ TEST(BackupSession, FailuresShowInTheStatusLine)
     EXPECT_EQ(s.session.status(), "Not a Pinora backup");
     EXPECT_TRUE(log.contains("[pinora] could not read backup"));
 
-    // A picture whose bytes are damaged: the restore fails, the confirmation stays, nothing changed.
+    // A picture whose bytes are damaged: the restore fails naming it, the confirmation stays,
+    // nothing changed.
     const QByteArray manifest =
         R"({"app":"pinora","format":1,"assets":[{"id":")" + assetA.toUtf8() + R"(","path":"assets/a.png"}]})";
     QByteArray zip = writeZip({{"manifest.json", manifest},
@@ -104,7 +105,7 @@ TEST(BackupSession, FailuresShowInTheStatusLine)
     s.session.restore();
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(s.session.phase(), BackupSession::Phase::confirming);
-    EXPECT_EQ(s.session.status(), "Restore failed; nothing was changed");
+    EXPECT_EQ(s.session.status(), "Restore failed; nothing was changed: Damaged ZIP entry: assets/a.png");
     EXPECT_TRUE(log.contains("[pinora] restore failed"));
     EXPECT_TRUE(identical(s.device.board.state(), before));
 

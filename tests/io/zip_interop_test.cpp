@@ -5,7 +5,10 @@
 #include "io/zip/zip_file_writer.h"
 #include "io/zip/zip_reader.h"
 #include "io/zip/zip_records.h"
+#include "io/zip/zip_writer.h"
+#include "zip_fixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,8 +24,8 @@
 #include <map>
 
 using namespace pinora;
-using pinora::test::ToolRun;
 using pinora::test::runTool;
+using pinora::test::ToolRun;
 
 namespace {
 
@@ -107,7 +110,7 @@ TEST(ZipInterop, OurArchivesPassUnzipAndPython)
             asciiNames << name;
     const ToolRun extract =
         runTool(QStringLiteral("unzip"), QStringList{QStringLiteral("-q"), path} + asciiNames +
-                                         QStringList{QStringLiteral("-d"), extracted});
+                                             QStringList{QStringLiteral("-d"), extracted});
     ASSERT_EQ(extract.exitCode, 0) << extract.err.toStdString();
     for (const auto& [name, data] : entries) {
         if (asciiNames.contains(name)) {
@@ -140,7 +143,8 @@ TEST(ZipInterop, OurArchivesPassUnzipAndPython)
 }
 
 // zip stores extra fields (timestamps, owners) in its headers and deflates; writing to a pipe
-// it cannot seek back, so sizes and CRCs follow the data in data descriptors.
+// it cannot seek back, so sizes and CRCs follow the data in data descriptors; -fz forces
+// ZIP64 (extra fields and end record) on an archive of any size.
 TEST(ZipInterop, ReadsInfoZipArchives)
 {
     REQUIRE_TOOL("zip");
@@ -151,17 +155,20 @@ TEST(ZipInterop, ReadsInfoZipArchives)
 
     const QString seekable = dir.filePath("seekable.zip");
     const QString piped = dir.filePath("piped.zip");
-    ASSERT_EQ(
-        runTool(QStringLiteral("zip"),
-            {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"), seekable, QStringLiteral("d")},
-            dir.path())
-            .exitCode,
-        0);
+    const QString forced = dir.filePath("forced64.zip");
+    for (const QStringList& options : {QStringList{seekable}, QStringList{QStringLiteral("-fz"), forced}})
+        ASSERT_EQ(runTool(QStringLiteral("zip"),
+                          QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D")} +
+                              options + QStringList{QStringLiteral("d")},
+                          dir.path())
+                      .exitCode,
+                  0);
+    EXPECT_NE(test::readFile(forced).indexOf(QByteArray("PK\x06\x06", 4)), -1) << "a ZIP64 end record";
     // Standard output is a pipe here, which zip cannot seek back on.
     const ToolRun pipe = runTool(QStringLiteral("zip"),
-                             {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"),
-                              QStringLiteral("-"), QStringLiteral("d")},
-                             dir.path());
+                                 {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-D"),
+                                  QStringLiteral("-"), QStringLiteral("d")},
+                                 dir.path());
     ASSERT_EQ(pipe.exitCode, 0);
     test::writeFile(piped, pipe.out);
     // The piped archive really does use data descriptors (bit 3 of the local headers' flags).
@@ -172,7 +179,7 @@ TEST(ZipInterop, ReadsInfoZipArchives)
         descriptors |= (zip_records::get16(pipedBytes.constData() + at + 6) & 0x0008) != 0;
     EXPECT_TRUE(descriptors);
 
-    for (const QString& archive : {seekable, piped}) {
+    for (const QString& archive : {seekable, piped, forced}) {
         SCOPED_TRACE(archive.toStdString());
         auto entries = readZipFile(archive);
         ASSERT_TRUE(entries) << entries.error().toStdString();
@@ -184,7 +191,7 @@ TEST(ZipInterop, ReadsInfoZipArchives)
 }
 
 // Python keeps extra fields it is given in both headers, and can write a bzip2 entry, which
-// fails only when that entry is read.
+// fails only when that entry is read; with force_zip64 its local headers take ZIP64 sizes.
 TEST(ZipInterop, ReadsPythonArchives)
 {
     REQUIRE_TOOL("python3");
@@ -193,9 +200,16 @@ TEST(ZipInterop, ReadsPythonArchives)
     for (const auto& [name, data] : files)
         test::writeFile(dir.filePath(name), data);
     const QString archive = dir.filePath("python.zip");
+    const QString forced = dir.filePath("python64.zip");
     const char* script = R"(
 import os, sys, zipfile
-root, target = sys.argv[1], sys.argv[2]
+root, target, forced = sys.argv[1], sys.argv[2], sys.argv[3]
+with zipfile.ZipFile(forced, "w", zipfile.ZIP_DEFLATED) as z:
+    for folder, _, names in os.walk(os.path.join(root, "d")):
+        for n in sorted(names):
+            path = os.path.join(folder, n)
+            with open(path, "rb") as f, z.open(os.path.relpath(path, root), "w", force_zip64=True) as out:
+                out.write(f.read())
 with zipfile.ZipFile(target, "w") as z:
     for folder, _, names in os.walk(os.path.join(root, "d")):
         for n in sorted(names):
@@ -208,9 +222,14 @@ with zipfile.ZipFile(target, "w") as z:
     z.writestr(zipfile.ZipInfo("d/packed ünï.bz2"), b"bzip2 data " * 100, compress_type=zipfile.ZIP_BZIP2)
     z.comment = b"made by python " * 100
 )";
-    const ToolRun made = runTool(QStringLiteral("python3"),
-                             {QStringLiteral("-c"), QString::fromUtf8(script), dir.path(), archive});
+    const ToolRun made = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script),
+                                                             dir.path(), archive, forced});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    EXPECT_EQ(test::field(test::readFile(forced), 28, 2), 20u) << "a ZIP64 extra field in the local header";
+    auto forcedEntries = readZipFile(forced);
+    ASSERT_TRUE(forcedEntries) << forcedEntries.error().toStdString();
+    expectSameFiles(*forcedEntries, files);
 
     auto entries = readZipFile(archive);
     ASSERT_TRUE(entries) << entries.error().toStdString();
@@ -224,4 +243,133 @@ with zipfile.ZipFile(target, "w") as z:
 
     entries->pop_back();
     expectSameFiles(*entries, files);
+}
+
+namespace {
+
+// Zeros of a given length, as a file of that size would hand them out.
+class ZeroSource : public QIODevice {
+public:
+    explicit ZeroSource(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 len) override
+    {
+        const qint64 n = std::min(len, m_size - pos());
+        std::fill_n(data, n, '\0');
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
+const char* zip64Script = R"(
+import json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+infos = z.infolist()
+out = {"bad": z.testzip(), "count": len(infos), "sizes": sum(i.file_size for i in infos),
+       "last": infos[-1].filename, "lastData": z.read(infos[-1]).hex()}
+print(json.dumps(out))
+)";
+
+// unzip tests every entry's CRC; Python lists, reads and checks every entry.
+void expectToolsAccept(const QString& path, qint64 count, qint64 totalSize, const QString& lastName,
+                       const QByteArray& lastData)
+{
+    const ToolRun test = runTool(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path});
+    EXPECT_EQ(test.exitCode, 0) << test.out.left(2000).toStdString() << test.err.toStdString();
+    const ToolRun last = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), path, lastName});
+    EXPECT_EQ(last.exitCode, 0) << last.err.toStdString();
+    EXPECT_EQ(last.out, lastData);
+
+    const ToolRun python =
+        runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(zip64Script), path});
+    ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(python.out).object();
+    EXPECT_TRUE(report.value("bad").isNull()) << python.out.toStdString();
+    EXPECT_EQ(report.value("count").toInteger(), count);
+    EXPECT_EQ(report.value("sizes").toInteger(), totalSize);
+    EXPECT_EQ(report.value("last").toString(), lastName);
+    EXPECT_EQ(QByteArray::fromHex(report.value("lastData").toString().toLatin1()), lastData);
+}
+
+} // namespace
+
+// ZIP64 written by us, in the forms short of 4 GiB: 65,535 entries (the count in the ZIP64
+// end record) and an entry streamed to a pipe (ZIP64 sizes in a data descriptor).
+TEST(ZipInterop, OurZip64ArchivesPassUnzipAndPython)
+{
+    REQUIRE_TOOL("unzip");
+    REQUIRE_TOOL("python3");
+    QTemporaryDir dir;
+
+    const QString many = dir.filePath("many.zip");
+    {
+        ZipFileWriter writer(many);
+        ASSERT_TRUE(writer.open());
+        for (int i = 0; i < 0xFFFF; ++i)
+            ASSERT_TRUE(writer.addEntry(QStringLiteral("assets/%1.png").arg(i), QByteArrayView("p", 1)));
+        ASSERT_TRUE(writer.commit());
+    }
+    expectToolsAccept(many, 0xFFFF, 0xFFFF, QStringLiteral("assets/65534.png"), "p");
+
+    const QString piped = dir.filePath("piped.zip");
+    const QByteArray big = randomBytes(ZipWriter::gatherLimit + 1'000'003);
+    {
+        test::SequentialSink pipe;
+        ZipWriter writer(pipe);
+        QBuffer source;
+        source.setData(big);
+        source.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(writer.addEntry(QStringLiteral("big.bin"), source));
+        ASSERT_TRUE(writer.addEntry(QStringLiteral("after.txt"), QByteArrayView("after")));
+        ASSERT_TRUE(writer.finish());
+        test::writeFile(piped, pipe.bytes);
+    }
+    expectToolsAccept(piped, 2, big.size() + 5, QStringLiteral("after.txt"), "after");
+    const ToolRun bigOut =
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), piped, QStringLiteral("big.bin")});
+    EXPECT_TRUE(bigOut.out == big);
+}
+
+// Over 4 GiB for real: an entry of 4 GiB and a little more (sizes in ZIP64 extra fields), an
+// entry after it (its offset in one) and the directory beyond 4 GiB (ZIP64 end record). The
+// entry is zeros written as holes, so the file takes next to no disk; reading it through five
+// times (ours, unzip twice, Python) takes about a minute on two cores, so it runs on request.
+TEST(ZipInterop, ArchiveOverFourGiB)
+{
+    if (qEnvironmentVariableIntValue("PINORA_LARGE_TESTS") != 1)
+        GTEST_SKIP() << "reads 4 GiB five times; set PINORA_LARGE_TESTS=1 to run it";
+    REQUIRE_TOOL("unzip");
+    REQUIRE_TOOL("python3");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.zip");
+    const qint64 bigSize = (qint64(1) << 32) + 12345;
+    {
+        test::SparseFile file(path);
+        ASSERT_TRUE(file.isOpen());
+        ZipWriter writer(file);
+        ZeroSource zeros(bigSize);
+        ASSERT_TRUE(writer.addEntry(QStringLiteral("big.bin"), zeros));
+        ASSERT_TRUE(writer.addEntry(QStringLiteral("after.txt"), QByteArrayView("after")));
+        ASSERT_TRUE(writer.finish());
+    }
+    ASSERT_GT(QFileInfo(path).size(), bigSize);
+
+    auto entries = readZipFile(path);
+    ASSERT_TRUE(entries) << entries.error().toStdString();
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].size(), quint64(bigSize));
+    EXPECT_TRUE((*entries)[0].verify());
+    EXPECT_EQ(*(*entries)[1].read(), "after");
+
+    expectToolsAccept(path, 2, bigSize + 5, QStringLiteral("after.txt"), "after");
+    // Extracted whole through a pipe: every byte comes out.
+    const ToolRun counted =
+        runTool(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("unzip -p \"$0\" big.bin | wc -c"), path});
+    EXPECT_EQ(counted.out.trimmed().toLongLong(), bigSize);
 }

@@ -15,8 +15,10 @@
 
 using namespace pinora;
 using pinora::test::craftZip;
+using pinora::test::field;
 using pinora::test::RawEntry;
 using pinora::test::setField;
+using pinora::test::withZip64End;
 
 namespace {
 
@@ -92,8 +94,9 @@ TEST(ZipReader, RefusesDirectoriesItCannotTrust)
         const char* error;
     };
     const Case cases[] = {
-        {"65,535 entries", end + 10, 2, 0xFFFF, "ZIP64 archives are not supported"},
-        {"directory offset marker", end + 16, 4, 0xFFFFFFFF, "ZIP64 archives are not supported"},
+        // Markers without ZIP64 records are taken as they stand, and then do not add up.
+        {"65,535 entries", end + 10, 2, 0xFFFF, "Damaged ZIP central directory"},
+        {"directory offset marker", end + 16, 4, 0xFFFFFFFF, "Damaged ZIP central directory"},
         {"wrong central signature", central, 4, 0x12345678, "Damaged ZIP central directory"},
         {"second header's signature", central + 51, 4, 0x04034B50, "Damaged ZIP central directory"},
         {"name runs past the directory", central + 51 + 28, 2, 200, "Damaged ZIP central directory"},
@@ -127,18 +130,18 @@ TEST(ZipReader, EntryDamageShowsWhenTheEntryIsRead)
     wrongCrc.crc ^= 1;
     RawEntry bzip = RawEntry::plain("packed.bz2", "BZh9...");
     bzip.method = 12;
-    RawEntry pastEnd = RawEntry::plain("past-end.txt", "short");
+    RawEntry shortStream = RawEntry::deflated("short.txt", QByteArray(3000, 's'));
+    shortStream.size += 1; // the stream ends one byte early
+    RawEntry storedLie = RawEntry::plain("stored.txt", "stored");
+    storedLie.size = 3; // stored, yet its sizes differ
 
-    QByteArray zip = craftZip({RawEntry::plain("good.txt", "fine"), bomb, impossible, truncated, garbage,
-                               wrongCrc, bzip, pastEnd, RawEntry::deflated("good2.txt", "also fine")});
-    // The last stored entry claims more data than the archive holds.
-    const qsizetype pastEndCentral = zip.indexOf("past-end.txt", zip.indexOf("PK\x01\x02")) - 46;
-    setField(zip, pastEndCentral + 20, 4, 0x00FFFFFF);
-    setField(zip, pastEndCentral + 24, 4, 0x00FFFFFF);
+    QByteArray zip =
+        craftZip({RawEntry::plain("good.txt", "fine"), bomb, impossible, truncated, garbage, wrongCrc, bzip,
+                  shortStream, storedLie, RawEntry::deflated("good2.txt", "also fine")});
 
     auto entries = readZip(zip);
     ASSERT_TRUE(entries) << entries.error().toStdString();
-    ASSERT_EQ(entries->size(), 9u);
+    ASSERT_EQ(entries->size(), 10u);
     const std::pair<const char*, QString> expected[] = {
         {"good.txt", {}},
         {"bomb.bin", damaged("bomb.bin")},
@@ -147,7 +150,8 @@ TEST(ZipReader, EntryDamageShowsWhenTheEntryIsRead)
         {"garbage.txt", damaged("garbage.txt")},
         {"crc.txt", damaged("crc.txt")},
         {"packed.bz2", QStringLiteral("Unsupported ZIP compression method 12 in packed.bz2")},
-        {"past-end.txt", damaged("past-end.txt")},
+        {"short.txt", damaged("short.txt")},
+        {"stored.txt", damaged("stored.txt")},
         {"good2.txt", {}},
     };
     for (size_t i = 0; i < entries->size(); ++i) {
@@ -161,7 +165,128 @@ TEST(ZipReader, EntryDamageShowsWhenTheEntryIsRead)
             EXPECT_EQ(bytes.error(), expected[i].second);
         }
     }
-    EXPECT_EQ(*(*entries)[8].read(), "also fine");
+    EXPECT_EQ(*(*entries)[9].read(), "also fine");
+
+    // Inflating stops at the first byte beyond the recorded size: not one reaches the sink.
+    qint64 delivered = 0;
+    auto r = (*entries)[1].readPieces([&](QByteArrayView piece) -> std::expected<void, QString> {
+        delivered += piece.size();
+        return {};
+    });
+    ASSERT_FALSE(r);
+    EXPECT_LE(delivered, 1000);
+}
+
+// Entries whose bytes overlap each other or the directory are refused with the archive: that
+// is how a small archive restores as gigabytes. A local header whose own lengths push its
+// data into the next entry shows when the entry is read.
+TEST(ZipReader, RefusesEntriesThatShareBytes)
+{
+    using namespace zip_records;
+    // Forty directory entries for one deflated stream of 8 MiB.
+    const QByteArray one = craftZip({RawEntry::deflated("bomb0", QByteArray(8 * 1024 * 1024, '\0'))});
+    const qsizetype directoryAt = field(one, one.size() - 22 + 16, 4);
+    const QByteArray header = one.mid(directoryAt, one.size() - 22 - directoryAt);
+    QByteArray bomb = one.left(directoryAt);
+    for (int i = 0; i < 40; ++i)
+        bomb += header;
+    put32(bomb, endRecordSignature);
+    put32(bomb, 0);
+    put16(bomb, 40);
+    put16(bomb, 40);
+    put32(bomb, static_cast<quint32>(40 * header.size()));
+    put32(bomb, static_cast<quint32>(directoryAt));
+    put16(bomb, 0);
+
+    QByteArray intoDirectory = twoEntries();
+    const qsizetype secondCentral = intoDirectory.size() - 22 - (46 + 5);
+    setField(intoDirectory, secondCentral + 20, 4, 60);
+    setField(intoDirectory, secondCentral + 24, 4, 60);
+
+    QByteArray secondInsideFirst = twoEntries();
+    setField(secondInsideFirst, secondCentral + 42, 4, 12);
+
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"bomb0", bomb},
+        {"b.txt", intoDirectory},
+        {"a.txt", secondInsideFirst},
+        {"bomb0", withZip64End(bomb)},
+    };
+    for (const auto& [name, zip] : refused) {
+        auto entries = readZip(zip);
+        ASSERT_FALSE(entries) << name;
+        EXPECT_EQ(entries.error(), damaged(name));
+    }
+
+    QByteArray longLocalExtra = twoEntries();
+    setField(longLocalExtra, 28, 2, 8);
+    auto entries = readZip(longLocalExtra);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ((*entries)[0].read().error(), damaged("a.txt"));
+    EXPECT_EQ(*(*entries)[1].read(), "beta");
+}
+
+// ZIP64: the end record's markers lead through the locator to the ZIP64 end record, and a
+// central header's markers to its extra field. Only archives split over disks are refused.
+TEST(ZipReader, ReadsZip64Records)
+{
+    RawEntry big = RawEntry::deflated("big.txt", QByteArray(100'000, 'b'));
+    big.zip64 = true;
+    RawEntry small = RawEntry::plain("small.txt", "small");
+    small.zip64 = true;
+    small.centralExtra = QByteArray("UT\x05\x00\x03\x01\x02\x03\x04", 9); // another field first
+    const QByteArray zip64 = withZip64End(craftZip({big, small, RawEntry::plain("plain.txt", "plain")}));
+    auto entries = readZip(zip64);
+    ASSERT_TRUE(entries) << entries.error().toStdString();
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].size(), 100'000u);
+    EXPECT_EQ(*(*entries)[0].read(), QByteArray(100'000, 'b'));
+    EXPECT_EQ(*(*entries)[1].read(), "small");
+    EXPECT_EQ(*(*entries)[2].read(), "plain");
+
+    const qsizetype locator = zip64.size() - 22 - 20;
+    const qsizetype record = locator - 56;
+    RawEntry noExtra = RawEntry::plain("x", "x");
+    noExtra.zip64 = true;
+    QByteArray missingExtra = craftZip({noExtra});
+    missingExtra[missingExtra.indexOf(QByteArray("\x01\x00\x18\x00", 4))] = 9; // not the ZIP64 tag
+    struct Case {
+        const char* what;
+        QByteArray zip;
+        std::vector<std::pair<qsizetype, quint32>> fields; // 4-byte fields to set
+        const char* error;
+    };
+    const Case cases[] = {
+        {"two disks", zip64, {{locator + 16, 2}}, "ZIP64 archives are not supported"},
+        {"record on disk 1", zip64, {{locator + 4, 1}}, "ZIP64 archives are not supported"},
+        {"directory on disk 1", zip64, {{record + 20, 1}}, "ZIP64 archives are not supported"},
+        {"record not there", zip64, {{record, 0x12345678}}, "Damaged ZIP central directory"},
+        {"record beyond the locator",
+         zip64,
+         {{locator + 8, quint32(locator)}},
+         "Damaged ZIP central directory"},
+        {"more entries than headers",
+         zip64,
+         {{record + 24, 4}, {record + 32, 4}},
+         "Damaged ZIP central directory"},
+        {"extra field missing", missingExtra, {}, "Damaged ZIP central directory"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bent = c.zip;
+        for (const auto& [at, value] : c.fields)
+            setField(bent, at, 4, value);
+        auto read = readZip(bent);
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_EQ(read.error(), QString::fromUtf8(c.error)) << c.what;
+    }
+
+    // A plain archive of exactly 65,535 entries without ZIP64 records counts them as they are.
+    std::vector<RawEntry> many;
+    for (int i = 0; i < 0xFFFF; ++i)
+        many.push_back(RawEntry::plain(QByteArray::number(i, 36), {}));
+    auto all = readZip(craftZip(many));
+    ASSERT_TRUE(all) << all.error().toStdString();
+    EXPECT_EQ(all->size(), 0xFFFFu);
 }
 
 // Highly compressible data ends its input long before its output: the last pieces come out
@@ -192,15 +317,15 @@ TEST(ZipReader, BrokenLocalHeaders)
 
     QByteArray wrongSignature = zip;
     setField(wrongSignature, secondLocal, 4, 0x02014B50);
+    auto entries = readZip(wrongSignature);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(*(*entries)[0].read(), "alpha");
+    EXPECT_EQ((*entries)[1].read().error(), damaged("b.txt"));
+
+    // A header beyond the directory's start shares bytes with it: the archive is refused.
     QByteArray offsetOutside = zip;
     setField(offsetOutside, secondCentral + 42, 4, static_cast<quint32>(zip.size() - 10));
-
-    for (const QByteArray& bent : {wrongSignature, offsetOutside}) {
-        auto entries = readZip(bent);
-        ASSERT_TRUE(entries);
-        EXPECT_EQ(*(*entries)[0].read(), "alpha");
-        EXPECT_EQ((*entries)[1].read().error(), damaged("b.txt"));
-    }
+    EXPECT_EQ(readZip(offsetOutside).error(), damaged("b.txt"));
 }
 
 // Sizes come from the directory and the data's place from the local header's own lengths,

@@ -15,6 +15,8 @@
 
 using namespace pinora;
 using pinora::test::field;
+using pinora::test::SequentialSink;
+using pinora::zip_records::get64;
 
 namespace {
 
@@ -27,22 +29,6 @@ QByteArray randomBytes(qsizetype n, quint32 seed = 7)
     gen.fillRange(reinterpret_cast<quint32*>(b.data()), n / 4);
     return b;
 }
-
-// An output that cannot seek, like a pipe.
-class SequentialSink : public QIODevice {
-public:
-    QByteArray bytes;
-    SequentialSink() { open(QIODevice::WriteOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override
-    {
-        bytes.append(data, len);
-        return len;
-    }
-};
 
 // A source that claims `size` bytes and fails after handing out `failAfter` of them.
 class FakeSource : public QIODevice {
@@ -310,31 +296,72 @@ TEST(ZipWriter, StreamsLargeEntriesInBoundedMemory)
     EXPECT_LT(peak - baseline, 16 * 1024 * 1024);
 }
 
-TEST(ZipWriter, RefusesWhatAPlainZipCannotHold)
+// 65,534 entries is the most a plain archive holds; one more and the count moves into the
+// ZIP64 end record, found through its locator, with the markers left in the plain record.
+TEST(ZipWriter, EntryCountSwitchesToZip64)
+{
+    using namespace zip_records;
+    for (const int count : {0xFFFE, 0xFFFF}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ZipWriter writer(buffer);
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(writer.addEntry(QString::number(i, 36), QByteArrayView("x", 1)));
+        ASSERT_TRUE(writer.finish());
+        const qsizetype end = bytes.size() - 22;
+        const bool zip64 = count > 0xFFFE;
+        EXPECT_EQ(field(bytes, end + 10, 2), zip64 ? 0xFFFFu : quint32(count)) << count;
+        EXPECT_EQ(field(bytes, end - 20, 4) == zip64LocatorSignature, zip64) << count;
+        if (zip64) {
+            const qsizetype record = end - 20 - 56;
+            EXPECT_EQ(field(bytes, end - 20 + 8, 4), quint32(record));
+            EXPECT_EQ(field(bytes, record, 4), zip64EndRecordSignature);
+            EXPECT_EQ(field(bytes, record + 32, 4), quint32(count));
+            EXPECT_EQ(get64(bytes.constData() + record + 48), field(bytes, end + 16, 4));
+        }
+        auto all = readZip(bytes);
+        ASSERT_TRUE(all) << all.error().toStdString();
+        ASSERT_EQ(all->size(), size_t(count));
+        EXPECT_EQ(all->back().name(), QString::number(count - 1, 36));
+        EXPECT_EQ(*all->back().read(), "x");
+    }
+}
+
+// On an output that cannot seek, an entry longer than the writer gathers in memory streams
+// with a data descriptor after it, its sizes in 8 bytes.
+TEST(ZipWriter, LongEntriesOnAPipeGetDataDescriptors)
+{
+    using namespace zip_records;
+    const qint64 size = ZipWriter::gatherLimit + 3 * 1024 * 1024 + 5;
+    SequentialSink pipe;
+    ZipWriter writer(pipe, march9);
+    ASSERT_TRUE(writer.addEntry(QStringLiteral("a.txt"), QByteArrayView("alpha")));
+    GeneratedSource source(size);
+    ASSERT_TRUE(writer.addEntry(QStringLiteral("long.bin"), source));
+    ASSERT_TRUE(writer.finish());
+
+    const QByteArray& zip = pipe.bytes;
+    const qsizetype local = 30 + 5 + 5;
+    EXPECT_EQ(field(zip, local + 6, 2), 0x0808u) << "flags: UTF-8 name, data descriptor";
+    EXPECT_EQ(field(zip, local + 4, 2), 45u);
+    EXPECT_EQ(field(zip, local + 28, 2), 20u) << "ZIP64 extra field";
+    const qsizetype descriptor = local + 30 + 8 + 20 + size;
+    EXPECT_EQ(field(zip, descriptor, 4), dataDescriptorSignature);
+    EXPECT_EQ(get64(zip.constData() + descriptor + 8), quint64(size));
+    EXPECT_EQ(get64(zip.constData() + descriptor + 16), quint64(size));
+
+    auto entries = readZip(zip);
+    ASSERT_TRUE(entries) << entries.error().toStdString();
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[1].size(), quint64(size));
+    EXPECT_TRUE((*entries)[1].verify());
+    EXPECT_EQ(*(*entries)[0].read(), "alpha");
+}
+
+TEST(ZipWriter, RefusesWhatNoArchiveCanHold)
 {
     const QString tooLarge = QStringLiteral("Backup too large for a plain ZIP");
-
-    // 0xFFFF entries would read as a ZIP64 marker, so 65,534 is the most an archive holds.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ZipWriter writer(buffer);
-    for (int i = 0; i < 0xFFFE; ++i)
-        ASSERT_TRUE(writer.addEntry(QString::number(i, 36), QByteArrayView()));
-    auto refused = writer.addEntry(QStringLiteral("one more"), QByteArrayView());
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), tooLarge);
-    // A failed writer stays failed.
-    EXPECT_EQ(writer.finish().error(), tooLarge);
-
-    ZipWriter full(buffer);
-    for (int i = 0; i < 0xFFFE; ++i)
-        ASSERT_TRUE(full.addEntry(QString::number(i, 36), QByteArrayView("x", 1)));
-    ASSERT_TRUE(full.finish());
-    auto all = readZip(bytes.mid(bytes.size() - full.bytesWritten()));
-    ASSERT_TRUE(all);
-    EXPECT_EQ(all->size(), 0xFFFEu);
-    EXPECT_EQ(*all->back().read(), "x");
 
     // A name whose length does not fit its 16-bit field.
     auto longName = writeZip({{QString(0x10000, u'n'), QByteArray("x")}});
@@ -342,16 +369,19 @@ TEST(ZipWriter, RefusesWhatAPlainZipCannotHold)
     EXPECT_EQ(longName.error(), tooLarge);
     EXPECT_TRUE(writeZip({{QString(0xFFFF, u'n'), QByteArray("x")}}));
 
-    // Data of 4 GiB is refused before a byte of it is read.
-    FakeSource huge(qint64(0xFFFFFFFF), 0);
+    // The file system's own limit (FAT's 4 GiB), with nothing written past it.
     QByteArray out;
-    QBuffer outBuffer(&out);
-    outBuffer.open(QIODevice::WriteOnly);
-    ZipWriter hugeWriter(outBuffer);
-    auto r = hugeWriter.addEntry(QStringLiteral("huge.bin"), huge);
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    ZipWriter writer(buffer);
+    writer.setSizeLimit(1000);
+    ASSERT_TRUE(writer.addEntry(QStringLiteral("a"), QByteArrayView(QByteArray(500, 'a'))));
+    auto r = writer.addEntry(QStringLiteral("b"), QByteArrayView(QByteArray(500, 'b')));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), tooLarge);
-    EXPECT_TRUE(out.isEmpty());
+    EXPECT_LE(out.size(), 1000);
+    // A failed writer stays failed.
+    EXPECT_EQ(writer.finish().error(), tooLarge);
 }
 
 TEST(ZipFileWriter, ReplacesTheTargetOnlyWhenComplete)
@@ -397,7 +427,7 @@ TEST(ZipFileWriter, FailureLeavesNoPartialFile)
              return w.addEntry(QStringLiteral("broken.bin"), source);
          },
          QStringLiteral("Could not read broken.bin: disk on fire")},
-        {"limit reached", dir.filePath("new.zip"),
+        {"name too long", dir.filePath("new.zip"),
          [](ZipFileWriter& w) { return w.addEntry(QString(0x10000, u'n'), QByteArrayView("x")); },
          QStringLiteral("Backup too large for a plain ZIP")},
         {"abandoned", dir.filePath("abandoned.zip"),

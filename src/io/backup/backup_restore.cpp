@@ -9,10 +9,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +22,8 @@ namespace pinora {
 
 namespace {
 
-// Asset writes in flight at once during a restore.
+// Asset writes in flight at once during a restore, and the entry bytes they may have under
+// way together; a large entry runs alone, so big pictures are written one after another.
 constexpr int kParallelAssetWrites = 8;
 constexpr quint64 kAssetBytesInFlight = 64ull * 1024 * 1024;
 
@@ -86,35 +89,19 @@ State normalizeRichText(State state)
     return state;
 }
 
-// An asset's bytes in one allocation of its size, so a large picture or video costs its own
-// size in memory and not the double a growing buffer would. The directory's size is only
-// trusted as far as the archive backs it: the room is taken when the first piece arrives (the
-// reader has checked by then that the entry's data lies within the archive), and a deflated
-// entry takes at most its compressed size and a margin; a bomb is refused by the reader long
-// before it could grow further.
-std::expected<QByteArray, QString> readAsset(const ZipEntry& entry)
+QString sizeText(quint64 bytes)
 {
-    QByteArray bytes;
-    bool reserved = false;
-    auto r = entry.readPieces([&](QByteArrayView piece) -> std::expected<void, QString> {
-        if (!reserved) {
-            const quint64 backed =
-                quint64(entry.compressedSize()) + (entry.method() == 0 ? 0 : kAssetBytesInFlight);
-            bytes.reserve(qsizetype(std::min<quint64>(entry.size(), backed)));
-            reserved = true;
-        }
-        bytes.append(piece);
-        return {};
-    });
-    if (!r)
-        return std::unexpected(r.error());
-    return bytes;
+    return QLocale::system().formattedDataSize(
+        qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))));
 }
 
-// Writes the backup's assets into the store. Each write waits for its data to reach the disk,
-// so a few run at once and the waits overlap; together they hold at most kAssetBytesInFlight
-// (or the one asset being written when it alone is larger). Progress counts finished assets,
-// reported one call at a time; the first failure stops the rest.
+// Writes the backup's assets into the store. Every entry streams from the archive to a
+// temporary file beside the assets, its CRC-32 and length checked on the way; only when all
+// have arrived whole are they put in place, so a damaged entry, a full disk or any other
+// failure restores nothing and leaves nothing behind. A few run at once so that their waits
+// for the disk overlap, together at most kAssetBytesInFlight of entries (or the one entry
+// being written when it alone is larger), each in bounded memory. Progress counts finished
+// assets, reported one call at a time; the first failure stops the rest.
 std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, AssetStore& assets,
                                          const backup::Progress& progress)
 {
@@ -124,9 +111,19 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
     for (size_t i = 0; i < all.size(); ++i)
         last.insert(all[i].id, i);
     std::vector<std::reference_wrapper<const BackupAsset>> list;
+    quint64 declared = 0;
     for (size_t i = 0; i < all.size(); ++i)
-        if (last.value(all[i].id) == i)
+        if (last.value(all[i].id) == i) {
             list.emplace_back(all[i]);
+            declared += all[i].entry.size();
+        }
+    // The entries' own sizes are what reaches the disk (no entry may inflate beyond its own),
+    // so a restore that cannot fit is refused before a byte is written.
+    if (const auto available = assets.availableBytes(); available && declared > quint64(*available))
+        return std::unexpected(
+            QStringLiteral("Not enough free space: the backup's images need %1, %2 is free")
+                .arg(sizeText(declared), sizeText(quint64(*available))));
+
     const int total = int(list.size());
     std::mutex mutex;
     std::condition_variable roomFreed;
@@ -134,6 +131,7 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
     int done = 0;
     quint64 inFlight = 0;
     std::optional<QString> failure;
+    std::vector<std::optional<AssetStore::StagedAsset>> staged(list.size());
     if (progress)
         progress(0, total);
     const auto work = [&] {
@@ -157,19 +155,17 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
                 inFlight += size;
             }
             const BackupAsset& asset = list[size_t(i)].get();
-            std::optional<QString> error;
-            if (auto bytes = readAsset(asset.entry); !bytes)
-                error = bytes.error();
-            else if (auto put = assets.putSync(asset.id, Blob{std::move(*bytes), asset.mime}); !put)
-                error = QStringLiteral("could not store asset %1: %2").arg(asset.id, put.error());
+            auto written = assets.stageSync(asset.id, asset.mime,
+                                            [&](QIODevice& out) { return asset.entry.readTo(out); });
             std::lock_guard lock(mutex);
             inFlight -= size;
             roomFreed.notify_all();
-            if (error) {
+            if (!written) {
                 if (!failure)
-                    failure = std::move(error);
+                    failure = written.error();
                 return;
             }
+            staged[size_t(i)] = std::move(*written);
             ++done;
             if (progress && !failure)
                 progress(done, total);
@@ -182,9 +178,23 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
     work();
     for (auto& t : threads)
         t.join();
-    if (failure)
-        return std::unexpected(*failure);
-    return {};
+
+    size_t committed = 0;
+    if (!failure) {
+        for (; committed < staged.size(); ++committed)
+            if (auto r = assets.commitStaged(*staged[committed]); !r) {
+                failure =
+                    QStringLiteral("could not store asset %1: %2").arg(staged[committed]->id, r.error());
+                break;
+            }
+    }
+    if (!failure)
+        return {};
+    // Assets already in place by then are whole; the sweep removes them when nothing uses them.
+    for (size_t k = committed; k < staged.size(); ++k)
+        if (staged[k])
+            assets.discardStaged(*staged[k]);
+    return std::unexpected(*failure);
 }
 
 } // namespace

@@ -30,11 +30,13 @@ struct PreparedRestore {
 // and title's HTML normalised. Pure: touches nothing.
 std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& backup);
 
-// Everything that may fail: the document step above, then each asset written into the store
-// (an asset of the same id is overwritten, a few at a time), with progress (0, n) first and
-// then (done, n) as each finishes, called from the writing threads one call at a time. Nothing the user sees
-// has changed yet, so a failure here leaves the document and settings as they were; assets written so far
-// stay until the sweep finds nothing uses them. Safe on a worker thread.
+// Everything that may fail: the document step above, then each asset streamed into the store
+// with its CRC-32 and length checked (an asset of the same id is overwritten, a few at a
+// time), with progress (0, n) first and then (done, n) as each finishes, called from the
+// writing threads one call at a time. The assets are put in place only once every one has
+// arrived whole; a damaged entry ("Damaged ZIP entry: " and its name), too little free space
+// for the entries' total or a failed write leaves the document, settings and assets as they
+// were, and nothing of the backup on disk. Safe on a worker thread.
 std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backup, AssetStore& assets,
                                                        const backup::Progress& progress = {});
 

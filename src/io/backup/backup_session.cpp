@@ -141,7 +141,7 @@ void BackupSession::restore()
         if (!prepared) {
             log::warning(QStringLiteral("restore failed"), prepared.error());
             setPhase(Phase::confirming);
-            setStatus(backup_status::restoreFailed());
+            setStatus(backup_status::restoreFailed(prepared.error()));
             return;
         }
         applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);

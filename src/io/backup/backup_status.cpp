@@ -59,9 +59,10 @@ QString restoringProgress(int done, int total)
     return progressText(QStringLiteral("Restoring"), done, total);
 }
 
-QString restoreFailed()
+QString restoreFailed(const QString& reason)
 {
-    return QStringLiteral("Restore failed; nothing was changed");
+    const QString text = QStringLiteral("Restore failed; nothing was changed");
+    return reason.isEmpty() ? text : text + QStringLiteral(": ") + reason;
 }
 
 QString exportTimeText(const QString& exportedAt, const QLocale& locale)

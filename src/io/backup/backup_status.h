@@ -17,7 +17,9 @@ QString reading();                              // "Reading backup…"
 QString readFailed(const QString& message);     // the message, or "Could not read the backup"
 QString restoring();                            // "Restoring…"
 QString restoringProgress(int done, int total); // "Restoring images 3/10"; empty with no assets
-QString restoreFailed();                        // "Restore failed; nothing was changed"
+// "Restore failed; nothing was changed", then ": " and the reason when there is one (the
+// damaged entry's name, the space missing), so the user can tell what to do about it.
+QString restoreFailed(const QString& reason = {});
 
 // "This backup holds 3 boards, 12 cards and 4 images, exported <local time>."
 QString backupHolds(const LoadedBackup& backup, const QLocale& locale = QLocale());

@@ -64,24 +64,32 @@ std::expected<void, QString> ZipEntry::readTo(QIODevice& out) const
     });
 }
 
+std::expected<void, QString> ZipEntry::verify() const
+{
+    return readPieces([](QByteArrayView) -> std::expected<void, QString> { return {}; });
+}
+
 std::expected<void, QString> ZipEntry::readPieces(const Sink& sink) const
 {
     const auto damaged = [&] { return std::unexpected(zip_errors::damagedEntry(m_record.name)); };
-    const qint64 archiveSize = m_source->size();
-    const qint64 headerAt = m_record.localHeaderOffset;
+    // The reader has checked that the limit lies within the archive.
+    const std::uint64_t limit = std::min<std::uint64_t>(m_record.dataLimit, std::uint64_t(m_source->size()));
+    const std::uint64_t headerAt = m_record.localHeaderOffset;
     char header[localHeaderSize];
-    if (headerAt + localHeaderSize > archiveSize ||
-        m_source->readAt(headerAt, header, localHeaderSize) != localHeaderSize ||
+    if (headerAt + localHeaderSize > limit ||
+        m_source->readAt(qint64(headerAt), header, localHeaderSize) != localHeaderSize ||
         get32(header) != localHeaderSignature)
         return damaged();
 
     // The local header's own lengths place the data: its extra field may differ from the
     // central one, and sizes may sit in a data descriptor, so those come from the directory.
-    const qint64 dataStart = headerAt + localHeaderSize + get16(header + 26) + get16(header + 28);
-    if (dataStart + static_cast<qint64>(m_record.compressedSize) > archiveSize)
+    const std::uint64_t dataStart = headerAt + localHeaderSize + get16(header + 26) + get16(header + 28);
+    if (dataStart > limit || m_record.compressedSize > limit - dataStart)
         return damaged();
     if (m_record.method != methodStored && m_record.method != methodDeflated)
         return std::unexpected(zip_errors::unsupportedMethod(m_record.method, m_record.name));
+    if (m_record.method == methodStored && m_record.compressedSize != m_record.size)
+        return damaged();
 
     Crc32 crc;
     const Sink checked = [&](QByteArrayView piece) {
@@ -90,8 +98,8 @@ std::expected<void, QString> ZipEntry::readPieces(const Sink& sink) const
     };
     if (m_record.method == methodStored) {
         QByteArray chunk(std::min<qint64>(pieceSize, m_record.compressedSize), Qt::Uninitialized);
-        qint64 at = dataStart;
-        qint64 left = m_record.compressedSize;
+        qint64 at = qint64(dataStart);
+        qint64 left = qint64(m_record.compressedSize);
         while (left > 0) {
             const qint64 n = std::min<qint64>(left, chunk.size());
             if (m_source->readAt(at, chunk.data(), n) != n)
@@ -101,7 +109,7 @@ std::expected<void, QString> ZipEntry::readPieces(const Sink& sink) const
             at += n;
             left -= n;
         }
-    } else if (auto r = inflateInto(dataStart, checked); !r) {
+    } else if (auto r = inflateInto(qint64(dataStart), checked); !r) {
         return r;
     }
     if (crc.value() != m_record.crc)
@@ -113,7 +121,8 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
 {
     const auto damaged = [&] { return std::unexpected(zip_errors::damagedEntry(m_record.name)); };
     const std::uint64_t limit = m_record.size;
-    if (limit > std::uint64_t(m_record.compressedSize) * maxDeflateRatio + ratioSlack)
+    // No overflow: the compressed size lies within the archive.
+    if (limit > m_record.compressedSize * maxDeflateRatio + ratioSlack)
         return damaged();
 
     InflateStream stream;
@@ -124,7 +133,7 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
                   Qt::Uninitialized);
     QByteArray out(pieceSize, Qt::Uninitialized);
     qint64 at = dataStart;
-    qint64 left = m_record.compressedSize;
+    qint64 left = qint64(m_record.compressedSize);
     std::uint64_t produced = 0;
     for (;;) {
         if (z.avail_in == 0 && left > 0) {
@@ -136,14 +145,17 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
             z.next_in = reinterpret_cast<Bytef*>(in.data());
             z.avail_in = static_cast<uInt>(n);
         }
+        // Room for one byte beyond the recorded size at most: that byte proves the lie, and
+        // nothing past it is inflated.
         z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
+        z.avail_out =
+            static_cast<uInt>(std::min<std::uint64_t>(std::uint64_t(out.size()), limit - produced + 1));
         // With input and room to spare inflate always progresses, so "no progress" means the
         // data ran out before the stream's final block.
         const int rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END)
             return damaged();
-        const qint64 n = out.size() - static_cast<qint64>(z.avail_out);
+        const qint64 n = qint64(z.next_out - reinterpret_cast<Bytef*>(out.data()));
         produced += static_cast<std::uint64_t>(n);
         if (produced > limit)
             return damaged();
@@ -151,7 +163,7 @@ std::expected<void, QString> ZipEntry::inflateInto(qint64 dataStart, const Sink&
             if (auto r = sink(QByteArrayView(out.constData(), n)); !r)
                 return r;
         if (rc == Z_STREAM_END)
-            return {};
+            return produced == limit ? std::expected<void, QString>() : damaged();
     }
 }
 

@@ -21,11 +21,14 @@ class ZipEntry {
 public:
     struct Record {
         QString name;
-        std::uint32_t size = 0;           // uncompressed, as the central directory says
-        std::uint32_t compressedSize = 0; // bytes of data in the archive
+        std::uint64_t size = 0;           // uncompressed, as the central directory says
+        std::uint64_t compressedSize = 0; // bytes of data in the archive
         std::uint16_t method = 0;
         std::uint32_t crc = 0;
-        std::uint32_t localHeaderOffset = 0;
+        std::uint64_t localHeaderOffset = 0;
+        // Where the next entry's local header or the directory begins: the entry's header and
+        // data must end before it, so no two entries share bytes.
+        std::uint64_t dataLimit = 0;
     };
 
     ZipEntry(std::shared_ptr<const ZipSource> source, Record record)
@@ -34,15 +37,16 @@ public:
     }
 
     const QString& name() const { return m_record.name; }
-    std::uint32_t size() const { return m_record.size; }
-    std::uint32_t compressedSize() const { return m_record.compressedSize; }
+    std::uint64_t size() const { return m_record.size; }
+    std::uint64_t compressedSize() const { return m_record.compressedSize; }
     std::uint16_t method() const { return m_record.method; }
 
     // The entry's bytes. Stored (0) and deflated (8) entries are read; any other method fails
     // with its number. Bytes that disagree with the directory (a local header that is not
-    // one, data past the archive's end, a broken DEFLATE stream, more inflated bytes than the
-    // recorded size, a recorded size no DEFLATE stream of that length can reach, a wrong
-    // CRC-32) fail as a damaged entry, so neither garbage nor an inflate bomb gets through.
+    // one, data past the archive's end or into another entry, a broken DEFLATE stream, an
+    // inflated length other than the recorded size, a recorded size no DEFLATE stream of that
+    // length can reach, a wrong CRC-32) fail as a damaged entry, so neither garbage nor an
+    // inflate bomb gets through. Inflating stops at the first byte beyond the recorded size.
     std::expected<QByteArray, QString> read() const;
     // As read(), written to `out` in bounded pieces. On failure `out` may hold part of the
     // bytes: callers write to a temporary file and discard it.
@@ -50,6 +54,8 @@ public:
 
     using Sink = std::function<std::expected<void, QString>(QByteArrayView)>;
     std::expected<void, QString> readPieces(const Sink& sink) const;
+    // Reads the whole entry for its checks alone, keeping nothing.
+    std::expected<void, QString> verify() const;
 
 private:
     std::expected<void, QString> inflateInto(qint64 dataStart, const Sink& sink) const;

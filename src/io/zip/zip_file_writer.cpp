@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -27,6 +28,16 @@ void syncFolderOf(const QString& path)
 #endif
 }
 
+// FAT file systems hold no file of 4 GiB or more, whatever the archive's own format allows.
+std::optional<qint64> fileSizeLimitAt(const QString& path)
+{
+    const QByteArray type = QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType().toLower();
+    for (const char* fat : {"vfat", "msdos", "fat", "fat32", "umsdos"})
+        if (type == fat)
+            return qint64(0xFFFFFFFF);
+    return std::nullopt;
+}
+
 } // namespace
 
 ZipFileWriter::ZipFileWriter(const QString& targetPath, const QDateTime& moment)
@@ -48,6 +59,8 @@ std::expected<void, QString> ZipFileWriter::open()
         return std::unexpected(QStringLiteral("Could not write ") + m_file.fileName() + QStringLiteral(": ") +
                                m_file.errorString());
     m_writer = std::make_unique<ZipWriter>(m_file, m_moment);
+    if (const auto limit = fileSizeLimitAt(m_file.fileName()))
+        m_writer->setSizeLimit(*limit);
     return {};
 }
 
