@@ -148,12 +148,8 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
         m_store.clearReveal();
         // The card shown for the reveal: the card itself, or the column card of its board.
         QString targetId = reveal.nodeId;
-        if (reveal.boardId != m_boardId) {
-            targetId.clear();
-            for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-                if (const auto* col = it.value()->node()->dataAs<ColumnData>(); col && col->boardId == reveal.boardId)
-                    targetId = it.key();
-        }
+        if (reveal.boardId != m_boardId)
+            targetId = columnCardShowing(m_list, reveal.boardId).value_or(QString());
         CardView* view = m_items.value(targetId);
         if (!view)
             return;
@@ -206,8 +202,13 @@ CanvasView::~CanvasView()
 {
     // Card views may call back into the canvas while they are deleted.
     disconnect(&m_store, nullptr, this, nullptr);
-    m_items.clear();
     m_toolbars.clear();
+    // They go now, not with the scene: a card being edited hands its text to the store as it
+    // goes, and everything that hears of that change (the scene's own items among them) must
+    // still stand.
+    const QList<CardView*> views = m_items.values();
+    m_items.clear();
+    qDeleteAll(views);
 }
 
 double CanvasView::clampZoom(double zoom)
@@ -375,6 +376,7 @@ void CanvasView::onStateChanged(const State& state, const State& previous)
     if (state.currentBoardId != m_boardId) {
         rebuild();
         handleReveal(state, previous);
+        takeEditRequest(state);
         return;
     }
     const NodeList list = nodesOf(state, m_boardId);
@@ -382,11 +384,28 @@ void CanvasView::onStateChanged(const State& state, const State& previous)
         syncCards(list);
     // Views that show more than their own record (board tiles) hear of document changes.
     if (!state.boards.sameAs(previous.boards) || !state.nodesByBoard.sameAs(previous.nodesByBoard) ||
-        state.dropTarget != previous.dropTarget || state.focusNodeId != previous.focusNodeId) {
+        state.dropTarget != previous.dropTarget) {
         for (CardView* v : std::as_const(m_items))
             v->documentChanged(state, previous);
     }
     handleReveal(state, previous);
+    takeEditRequest(state);
+}
+
+void CanvasView::takeEditRequest(const State& state)
+{
+    if (!state.focusNodeId)
+        return;
+    const QString& id = *state.focusNodeId;
+    CardView* target = m_items.value(id);
+    for (auto it = m_items.cbegin(); !target && it != m_items.cend(); ++it)
+        target = it.value()->shownCardView(id);
+    // A request for a card this board does not show waits for a view that does.
+    if (!target)
+        return;
+    // Answered first: the store clears it once every listener has seen this change.
+    m_store.clearFocus();
+    target->editRequested();
 }
 
 void CanvasView::rebuild()
@@ -541,11 +560,8 @@ void CanvasView::handleReveal(const State& state, const State& previous)
         }
         m_store.selectNodes(m_boardId, {reveal.nodeId});
     } else {
-        bool found = false;
-        for (auto it = m_items.cbegin(); it != m_items.cend() && !found; ++it)
-            if (const auto* col = it.value()->node()->dataAs<ColumnData>(); col && col->boardId == reveal.boardId)
-                found = true;
-        if (!found || !findNode(state, reveal.boardId, reveal.nodeId)) {
+        const bool shown = columnCardShowing(nodesOf(state, m_boardId), reveal.boardId).has_value();
+        if (!shown || !findNode(state, reveal.boardId, reveal.nodeId)) {
             m_store.clearReveal();
             return;
         }
@@ -993,11 +1009,12 @@ std::optional<CanvasMenuRequest> CanvasView::resolveMenuRequest(const QPoint& vi
         const QPointF local = card->mapFromScene(mapToScene(viewPoint));
         // A card inside a column: the column's board and that child alone.
         if (const QString child = card->childIdAt(local); !child.isEmpty()) {
-            if (const auto* col = card->node()->dataAs<ColumnData>()) {
-                const auto found = findNode(m_store.state(), col->boardId, child);
+            if (const CardView* item = card->shownCardView(child)) {
+                const QString& columnBoard = item->context().boardId;
+                const auto found = findNode(m_store.state(), columnBoard, child);
                 if (!found || !found->node->selected)
-                    m_store.selectChild(col->boardId, child);
-                return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, col->boardId, {child}, {}};
+                    m_store.selectChild(columnBoard, child);
+                return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, columnBoard, {child}, {}};
             }
         }
         const QString id = card->nodeId();

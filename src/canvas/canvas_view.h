@@ -191,6 +191,8 @@ private:
     };
 
     void onStateChanged(const State& state, const State& previous);
+    // Hands the store's edit request to the card view that shows the card, once.
+    void takeEditRequest(const State& state);
     void rebuild();
     void syncCards(const NodeList& list);
     void cardsChanged();

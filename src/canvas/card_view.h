@@ -22,6 +22,8 @@ struct CardViewContext {
     // The card is far from the view as the board opens: a view may put off laying out its
     // content (showing an estimated size, sizeKnown() false) until completeLayout().
     bool offScreen = false;
+    // The card is an item of a column (boardId is the column's board), not a card of the canvas.
+    bool inColumn = false;
 };
 
 // The base of every card view on the canvas: one QGraphicsObject per node, placed at the
@@ -67,9 +69,15 @@ public:
     // Whether the view's own children (fields, buttons) take a press at this local point, so
     // the canvas leaves it to them instead of selecting or panning.
     virtual bool wantsPointerAt(const QPointF&) const { return false; }
-    // The document changed around the card (boards, other boards' cards, the drop target, the
-    // edit request). Views that show more than their own record (board tiles) override it.
+    // The document changed around the card (boards, other boards' cards, the drop target).
+    // Views that show more than their own record (board tiles) override it.
     virtual void documentChanged(const State& state, const State& previous) {}
+    // The store asked this card to start editing (a new card, Enter, the card menu's Edit).
+    // Called once per request by the canvas, which answers the request itself; kinds with
+    // nothing to edit ignore it.
+    virtual void editRequested() {}
+    // The view of a card shown inside this one (a column's items), by the shown card's id.
+    virtual CardView* shownCardView(const QString& nodeId) { return nullptr; }
 
     // A primary click on the card, already counted as a click (not the end of a drag).
     virtual void clicked(Qt::KeyboardModifiers) {}

@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,12 @@ namespace pinora {
 // The single owner of the board document in memory. Every change is one call of a named action;
 // the store replaces its state, records the undo step at its boundary and emits stateChanged
 // once per replacement. Actions with nothing to do emit nothing and record nothing.
+//
+// One change at a time: an action called while stateChanged is being emitted (a listener
+// answering a change, a view going away) waits in a queue and runs, with its own history rule,
+// after every listener has heard of the change; queued actions run in the order they were
+// called, and such a deferred action returns an empty result (no id). So the state a listener
+// is handed never changes under it.
 class BoardStore : public QObject {
     Q_OBJECT
 public:
@@ -101,12 +108,19 @@ private:
     ActionContext context() const;
     // Replaces the state when it changed; with record, the history sees before and after.
     bool commit(State next, bool record);
+    // Runs one action now, or queues it while a change is being announced.
+    template <class F> void run(F&& step);
+    template <class R, class F> R runFor(F&& step);
+    void runPending();
 
     State m_state;
     UndoHistory m_history;
     GroupResize m_resize;
     TitleMarkFunctions m_titleMarks;
     ContextSource m_context;
+    std::deque<std::function<void()>> m_pending;
+    bool m_emitting = false;
+    int m_active = 0;
 };
 
 } // namespace pinora

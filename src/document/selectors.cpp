@@ -113,4 +113,12 @@ QStringList selectionScope(const State& s, const QString& boardId)
     return scope;
 }
 
+std::optional<QString> columnCardShowing(const NodeList& list, const QString& columnBoardId)
+{
+    for (const NodePtr& n : list)
+        if (const auto* column = n->dataAs<ColumnData>(); column && column->boardId == columnBoardId)
+            return n->id;
+    return std::nullopt;
+}
+
 } // namespace pinora

@@ -41,6 +41,9 @@ std::vector<BoardPtr> ancestorChain(const State& s, const QString& boardId);
 // The board a board is shown on: a column board's parent, else the board itself.
 QString ownerBoardId(const BoardMap& boards, const QString& boardId);
 
+// The card of a list that shows a column board (the column card whose board it is), if any.
+std::optional<QString> columnCardShowing(const NodeList& list, const QString& columnBoardId);
+
 // The owner board and the column boards of the columns on it, owner first.
 QStringList selectionScope(const State& s, const QString& boardId);
 

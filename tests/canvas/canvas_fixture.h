@@ -24,6 +24,10 @@ protected:
         p.fillRect(QRectF(QPointF(0, 0), cardSize()), Qt::white);
     }
     void nodeChanged(const NodePtr&) override { ++updates; }
+
+public:
+    int editRequests = 0;
+    void editRequested() override { ++editRequests; }
 };
 
 inline NodePtr nodeIn(const State& s, const QString& boardId, const QString& nodeId)

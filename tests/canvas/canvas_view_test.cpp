@@ -323,3 +323,29 @@ TEST(CanvasView, ToolDropsAddCardsAndFilesGoToTheImport)
     text.setText(QStringLiteral("hello"));
     EXPECT_FALSE(drop(&text, {300, 400}));
 }
+
+TEST(CanvasView, AnEditRequestReachesItsCardOnceAndIsAnswered)
+{
+    CanvasFixture f;
+    const QString a = f.addCard({0, 0});
+    const QString b = f.addCard({200, 0});
+    f.store.requestFocus(b);
+    EXPECT_EQ(f.box(b)->editRequests, 1);
+    EXPECT_EQ(f.box(a)->editRequests, 0);
+    EXPECT_FALSE(f.store.state().focusNodeId) << "answered by the canvas";
+    f.store.selectNodes(f.home, {a});
+    EXPECT_EQ(f.box(b)->editRequests, 1) << "a later change asks nothing more";
+
+    // A card made with the request (a new note) hears it once its view exists.
+    const QString c = f.store.addNode(f.home, NodeType::text, {400, 0});
+    EXPECT_EQ(f.box(c)->editRequests, 1);
+    EXPECT_FALSE(f.store.state().focusNodeId);
+
+    // A request for a card on another board waits: no view of this board takes it.
+    const QString tile = f.store.addNode(f.home, NodeType::board, {0, 300}, {.focus = false});
+    const QString tileBoard = nodeIn(f.store.state(), f.home, tile)->dataAs<BoardData>()->boardId;
+    const QString inner = f.store.addNode(tileBoard, NodeType::text, {0, 0}, {.focus = false});
+    f.store.requestFocus(inner);
+    EXPECT_EQ(f.store.state().focusNodeId, std::optional<QString>(inner));
+    EXPECT_EQ(f.box(tile)->editRequests, 0);
+}

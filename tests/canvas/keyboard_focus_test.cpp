@@ -239,7 +239,7 @@ TEST(KeyboardFocus, SelectionFollowsTheFocusForArrowKeysAndEnter)
     EXPECT_EQ(f.focused(), a);
 
     f.key(Qt::Key_Return);
-    EXPECT_EQ(f.store.state().focusNodeId, std::optional<QString>(a));
+    EXPECT_EQ(static_cast<BoxCard*>(f.canvas->cardView(a))->editRequests, 1);
 }
 
 TEST(KeyboardFocus, WhileDrawingNoCardTakesTheFocus)

@@ -93,7 +93,7 @@ TEST(KeyboardShortcuts, UndoRedoDuplicateAndEditRequests)
 
     f.store.selectNodes(f.home, {a});
     f.key(Qt::Key_Return);
-    EXPECT_EQ(f.store.state().focusNodeId, a);
+    EXPECT_EQ(f.box(a)->editRequests, 1);
 }
 
 TEST(KeyboardShortcuts, CopyAndPasteStyleNeedMatchingKinds)

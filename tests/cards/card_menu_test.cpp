@@ -126,7 +126,7 @@ TEST(CardMenuModel, EditRequestsFocusAndDrawingsGoToDrawingMode)
     const QString note = f.add(NodeType::text, {0, 0});
     const QString drawing = f.add(NodeType::drawing, {300, 0});
     f.cardMenu({note}).item("edit")->run();
-    EXPECT_EQ(f.store.state().focusNodeId, note);
+    EXPECT_EQ(static_cast<BoxCard*>(f.canvas->cardView(note))->editRequests, 1);
 
     QString editedBoard, editedNode;
     CardMenuActions a = f.actions();

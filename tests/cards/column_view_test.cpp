@@ -4,6 +4,7 @@
 #include "cards/board/board_colour_toolbar.h"
 #include "cards/board/board_tile_view.h"
 #include "cards/column/column_buttons.h"
+#include "cards/note/text_card_view.h"
 #include "cards/note/title_view.h"
 #include "cards/shell/resize_handles.h"
 #include "cards/todo/todo_view.h"
@@ -166,7 +167,6 @@ TEST(ColumnView, NewColumnStartsRenaming)
 {
     ColumnFixture f;
     const QString col = f.store.addNode(f.home, NodeType::column, {100, 100});
-    EXPECT_EQ(f.store.state().focusNodeId, col);
     ColumnView* view = f.column(col);
     ASSERT_TRUE(waitUntil([&] { return view->renaming() && view->nameField()->hasFocus(); }, 1000));
     EXPECT_FALSE(f.store.state().focusNodeId);
@@ -210,7 +210,10 @@ TEST(ColumnView, CollapsesAddsNotesAndColours)
     const NodePtr added = nodeIn(f.store.state(), board, ids.last());
     EXPECT_EQ(added->type, NodeType::text);
     EXPECT_TRUE(added->selected);
-    EXPECT_EQ(f.store.state().focusNodeId, ids.last());
+    auto* note = dynamic_cast<TextCardView*>(view->shownCardView(ids.last()));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isEditing());
+    EXPECT_FALSE(f.store.state().focusNodeId);
 
     // "Column colour" selects the column and opens "Column style"; a swatch colours its board.
     view->colourButton()->click();

@@ -154,6 +154,67 @@ TEST_F(History, OneSignalPerChangeAndNoneForNoops)
     EXPECT_EQ(spy.count(), 1) << "only the first clearFocus changed anything";
 }
 
+TEST_F(History, AnActionCalledByAListenerRunsAfterEveryListenerSawTheChange)
+{
+    const QString a = add(NodeType::text);
+    const QString b = add(NodeType::text);
+    store.clearFocus();
+    const auto steps = h().past().size();
+    // The first listener answers a selection change by renaming the board and selecting b; the
+    // second must still be handed, and read from the store, the change it is hearing of.
+    struct Heard {
+        QStringList selected;
+        QString storeName;
+    };
+    std::vector<Heard> second;
+    bool answered = false;
+    QObject::connect(&store, &BoardStore::stateChanged, [&](const State& state, const State&) {
+        if (answered || !state.nodesByBoard.value(home)[0]->selected)
+            return;
+        answered = true;
+        store.renameBoard(home, QStringLiteral("Renamed"));
+        store.selectNodes(home, {b});
+        EXPECT_EQ(store.state().boards.value(home)->name, QStringLiteral("Home")) << "queued, not run";
+    });
+    QObject::connect(&store, &BoardStore::stateChanged, [&](const State& state, const State&) {
+        QStringList selected;
+        for (const NodePtr& n : state.nodesByBoard.value(home))
+            if (n->selected)
+                selected << n->id;
+        second.push_back({selected, store.state().boards.value(home)->name});
+    });
+    store.selectNodes(home, {a});
+
+    ASSERT_EQ(second.size(), 3u) << "the selection, then the rename, then the second selection";
+    EXPECT_EQ(second[0].selected, QStringList{a});
+    EXPECT_EQ(second[0].storeName, QStringLiteral("Home"));
+    EXPECT_EQ(second[1].storeName, QStringLiteral("Renamed"));
+    EXPECT_EQ(second[2].selected, QStringList{b});
+    EXPECT_EQ(h().past().size(), steps + 1) << "the rename is its own step; selections are none";
+    store.undo();
+    EXPECT_EQ(s().boards.value(home)->name, QStringLiteral("Home"));
+}
+
+TEST_F(History, QueuedActionsRunInOrderAndACompoundActionFinishesFirst)
+{
+    const QString a = add(NodeType::text);
+    const QString b = add(NodeType::text);
+    std::vector<QString> names;
+    QObject::connect(&store, &BoardStore::stateChanged, [&](const State& state, const State&) {
+        // Answering the first change (the deletion) with two renames, asked in this order.
+        if (names.empty()) {
+            store.renameBoard(home, QStringLiteral("first"));
+            store.renameBoard(home, QStringLiteral("second"));
+        }
+        names.push_back(state.boards.value(home)->name);
+    });
+    // One call that deletes and then moves: the renames wait until both halves are done.
+    store.applyNodeChanges(home, {NodeChange::remove(a), NodeChange::move(b, {50, 50}, false)});
+    const std::vector<QString> expected{"Home", "Home", "first", "second"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(node(b)->position, (Point{50, 50}));
+}
+
 TEST_F(History, LinkPreviewsNeverMakeSteps)
 {
     DataPatch link;

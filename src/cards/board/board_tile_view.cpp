@@ -12,7 +12,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
@@ -99,14 +98,13 @@ void BoardTileView::follow(const State& state)
         m_colour.setBoard(m_board);
         update();
     }
-    // An edit request for this card starts renaming (new board cards, the card menu's Rename).
-    if (state.focusNodeId && *state.focusNodeId == nodeId()) {
-        QTimer::singleShot(0, this, [this] {
-            context().store->clearFocus();
-            if (m_board)
-                startRenaming();
-        });
-    }
+}
+
+void BoardTileView::editRequested()
+{
+    // New board cards and the card menu's Rename start renaming.
+    if (m_board)
+        startRenaming();
 }
 
 void BoardTileView::documentChanged(const State& state, const State&)

@@ -34,6 +34,7 @@ public:
     void press() override { clicked(Qt::NoModifier); }
     void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }
     void documentChanged(const State& state, const State& previous) override;
+    void editRequested() override;
 
     QString boardId() const;
     bool boardExists() const { return bool(m_board); }

@@ -210,16 +210,20 @@ void ColumnView::follow(const State& state)
         layout();
         update();
     }
-    // An edit request for this card starts renaming (a new column, Enter, the card menu).
-    if (state.focusNodeId && *state.focusNodeId == nodeId()) {
-        QTimer::singleShot(0, this, [this] {
-            const State& s = this->context().store->state();
-            if (!s.focusNodeId || *s.focusNodeId != nodeId())
-                return;
-            this->context().store->clearFocus();
-            startRenaming();
-        });
-    }
+}
+
+void ColumnView::editRequested()
+{
+    // A new column, Enter and the card menu start renaming.
+    startRenaming();
+}
+
+CardView* ColumnView::shownCardView(const QString& id)
+{
+    for (const Row& r : m_rows)
+        if (r.view && r.view->nodeId() == id)
+            return r.view;
+    return nullptr;
 }
 
 void ColumnView::documentChanged(const State& state, const State& previous)
@@ -293,6 +297,7 @@ void ColumnView::syncRows(const State& state)
         previous.insert(r.id, std::move(r));
     m_rows.clear();
     CardViewContext childContext{context().store, context().canvas, m_board ? m_board->id : QString()};
+    childContext.inColumn = true;
     for (const NodePtr& n : list) {
         Row row;
         if (auto it = previous.find(n->id); it != previous.end()) {

@@ -50,6 +50,8 @@ public:
     QString childIdAt(const QPointF& local) const override;
     CardView* fileTakerAt(const QPointF& local) override;
     void documentChanged(const State& state, const State& previous) override;
+    void editRequested() override;
+    CardView* shownCardView(const QString& id) override;
     void doubleClicked(const QPointF& local) override;
 
     // The column's own board and what the header shows of it.

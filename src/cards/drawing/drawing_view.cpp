@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -263,18 +262,10 @@ void DrawingView::clicked(Qt::KeyboardModifiers)
     m_lastClick.start();
 }
 
-void DrawingView::documentChanged(const State& state, const State& previous)
+void DrawingView::editRequested()
 {
-    // An edit request (Enter on the selected card, the card menu) opens drawing mode.
-    if (state.focusNodeId && *state.focusNodeId == nodeId() && state.focusNodeId != previous.focusNodeId) {
-        QTimer::singleShot(0, this, [this] {
-            const auto& focus = context().store->state().focusNodeId;
-            if (!focus || *focus != nodeId())
-                return;
-            context().store->clearFocus();
-            openEditor();
-        });
-    }
+    // Enter on the selected card and the card menu open drawing mode.
+    openEditor();
 }
 
 void registerDrawingView(CardViewRegistry& registry, DrawingMode& mode)

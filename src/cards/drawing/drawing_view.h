@@ -34,7 +34,7 @@ public:
     QSizeF cardSize() const override;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
-    void documentChanged(const State& state, const State& previous) override;
+    void editRequested() override;
     void clicked(Qt::KeyboardModifiers modifiers) override;
 
     // The card is the one drawing mode is editing: it keeps its place but is not drawn.

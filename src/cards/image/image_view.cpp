@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 
 namespace pinora {
@@ -78,8 +77,7 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
 {
     setAcceptHoverEvents(true);
     const State& state = context.store->state();
-    const BoardPtr* board = state.boards.find(context.boardId);
-    m_inColumn = board && (*board)->isColumn();
+    m_inColumn = context.inColumn;
     if (m_inColumn)
         if (auto found = findNode(state, context.boardId, node->id))
             m_source = found->node;
@@ -506,14 +504,6 @@ void ImageView::documentChanged(const State& state, const State& previous)
             followSelection();
             update();
         }
-    }
-    // An edit request has nothing to open on an image: it is answered so it does not linger.
-    if (state.focusNodeId && *state.focusNodeId == nodeId() && state.focusNodeId != previous.focusNodeId) {
-        QTimer::singleShot(0, this, [this] {
-            const auto& focus = context().store->state().focusNodeId;
-            if (focus && *focus == nodeId())
-                context().store->clearFocus();
-        });
     }
 }
 

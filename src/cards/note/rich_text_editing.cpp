@@ -22,23 +22,17 @@ RichTextEditing::~RichTextEditing()
 {
     if (!m_editor)
         return;
-    // The card went while being edited: what was typed still reaches the store, once the
-    // change that removed the card has been handled. The proxy goes with the card's items.
+    // The card went while being edited: what was typed still reaches the store. The proxy goes
+    // with the card's items.
     EditorRegistry::instance().remove(m_card.nodeId(), m_editor);
     qApp->removeEventFilter(this);
     const QString pending = pendingHtml();
     if (pending == m_committed)
         return;
-    QPointer<BoardStore> store = m_card.context().store;
-    const QString boardId = m_card.context().boardId;
-    const QString nodeId = m_card.nodeId();
-    QTimer::singleShot(0, store.data(), [store, boardId, nodeId, pending] {
-        if (!store)
-            return;
-        DataPatch patch;
-        patch.html = pending;
-        store->updateNodeData(boardId, nodeId, patch);
-    });
+    // The store runs it once the change that removed the card has been announced.
+    DataPatch patch;
+    patch.html = pending;
+    m_card.context().store->updateNodeData(m_card.context().boardId, m_card.nodeId(), patch);
 }
 
 void RichTextEditing::start(const QString& html, const RichTextStyle& style, const QPointF& topLeft,
@@ -98,20 +92,6 @@ QString RichTextEditing::pendingHtml() const
     if (!m_editor)
         return m_committed;
     return m_changed ? m_editor->storedHtml() : m_committed;
-}
-
-void RichTextEditing::followEditRequest(const State& state, std::function<void()> open)
-{
-    if (!state.focusNodeId || *state.focusNodeId != m_card.nodeId())
-        return;
-    QTimer::singleShot(0, this, [this, open = std::move(open)] {
-        BoardStore* store = m_card.context().store;
-        const auto& focus = store->state().focusNodeId;
-        if (!focus || *focus != m_card.nodeId())
-            return;
-        store->clearFocus();
-        open();
-    });
 }
 
 bool RichTextEditing::opensOnClick(Qt::KeyboardModifiers modifiers)

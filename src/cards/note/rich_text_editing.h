@@ -49,10 +49,8 @@ public:
     // The text the card would store now.
     QString pendingHtml() const;
 
-    // What opens the editor, for the card to call: an edit request for the card (taken and
-    // cleared once the change is handled), and a plain click (with Shift or Cmd a click only
-    // changes the selection).
-    void followEditRequest(const State& state, std::function<void()> open);
+    // Whether a plain click opens the editor (with Shift or Cmd a click only changes the
+    // selection).
     static bool opensOnClick(Qt::KeyboardModifiers modifiers);
 
 protected:

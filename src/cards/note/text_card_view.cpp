@@ -26,10 +26,14 @@ void TextCardView::doubleClicked(const QPointF& local)
     startEditing(local);
 }
 
+void TextCardView::editRequested()
+{
+    // A new card, Enter and the card menu's Edit open the editor.
+    startEditing();
+}
+
 void TextCardView::documentChanged(const State& state, const State&)
 {
-    // An edit request (a new card, Enter, the card menu's Edit) opens the editor.
-    m_editing.followEditRequest(state, [this] { startEditing(); });
     if (shownInColumn(*this))
         followSelection();
 }

@@ -20,6 +20,7 @@ public:
     void clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers) override;
     void doubleClicked(const QPointF& local) override;
     void documentChanged(const State& state, const State& previous) override;
+    void editRequested() override;
 
     // Edit mode: the caret goes to the point (local coordinates) or the end.
     virtual void startEditing(std::optional<QPointF> caretAt = std::nullopt) = 0;

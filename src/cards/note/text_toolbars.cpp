@@ -45,8 +45,7 @@ Icon alignIcon(const QString& align)
 
 bool shownInColumn(const CardView& card)
 {
-    const CanvasView* canvas = card.context().canvas;
-    return canvas && card.context().boardId != canvas->boardId();
+    return card.context().inColumn;
 }
 
 bool textToolbarWanted(const CardView& card, const State& state)

@@ -156,24 +156,17 @@ TodoView::TodoView(const CardViewContext& context, const NodePtr& node)
         ensureHandles();
     m_shell.setSelected(node->selected);
     m_shell.finishTransition();
-    followEditRequest(context.store->state());
 }
 
 TodoView::~TodoView()
 {
     m_drag.reset();
-    // The card goes (deleted, moved, another board shown): what was typed is kept, once the
-    // canvas has finished with its views.
+    // The card goes (deleted, moved, another board shown): what was typed is kept. The store
+    // runs it once the change that removed the card has been announced.
     if (m_items != storedItems()) {
-        BoardStore* store = context().store;
         DataPatch patch;
         patch.items = m_items;
-        QMetaObject::invokeMethod(
-            store,
-            [store, board = context().boardId, id = nodeId(), patch] {
-                store->updateNodeData(board, id, patch);
-            },
-            Qt::QueuedConnection);
+        context().store->updateNodeData(context().boardId, nodeId(), patch);
     }
     if (m_proxy) {
         if (m_editor)
@@ -345,23 +338,10 @@ void TodoView::nodeChanged(const NodePtr& previous)
     }
 }
 
-void TodoView::documentChanged(const State& state, const State&)
+void TodoView::editRequested()
 {
-    followEditRequest(state);
-}
-
-void TodoView::followEditRequest(const State& state)
-{
-    if (!state.focusNodeId || *state.focusNodeId != nodeId())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        const State& s = context().store->state();
-        if (!s.focusNodeId || *s.focusNodeId != nodeId())
-            return;
-        context().store->clearFocus();
-        if (!m_items.empty())
-            editItem(m_items.front().id, Caret::end);
-    });
+    if (!m_items.empty())
+        editItem(m_items.front().id, Caret::end);
 }
 
 void TodoView::ensureHandles()

@@ -54,7 +54,7 @@ public:
     bool wantsPointerAt(const QPointF& local) const override;
     void clicked(Qt::KeyboardModifiers modifiers) override;
     void clickedAt(const QPointF& local, Qt::KeyboardModifiers modifiers) override;
-    void documentChanged(const State& state, const State& previous) override;
+    void editRequested() override;
     void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }
     QList<QObject*> accessibleParts() const override;
 
@@ -125,7 +125,6 @@ private:
     Part partAt(const QPointF& local, int* row) const;
     void setHover(int row, Part part);
     void ensureHandles();
-    void followEditRequest(const State& state);
     void placeEditor();
     void focusEditor(int triesLeft);
     void closeEditor();
