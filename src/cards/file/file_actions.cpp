@@ -3,6 +3,7 @@
 #include "persistence/asset_store.h"
 #include "support/log.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QRegularExpression>
 
@@ -22,15 +23,18 @@ void openFileWithSystem(const FileData& file, AssetStore& assets, const FileHost
     if (!file.assetId || !host.openPath)
         return;
     const std::optional<QString> path = assets.pathSync(*file.assetId);
-    if (!path) {
+    // The index may still name a file that was removed from the folder behind our back.
+    if (!path || !QFileInfo(*path).isFile()) {
         bytesMissing(file);
         return;
     }
     if (auto opened = host.openPath(*path); !opened)
-        log::warning(QStringLiteral("could not open file"), file.name + QStringLiteral(": ") + opened.error());
+        log::warning(QStringLiteral("could not open file"),
+                     file.name + QStringLiteral(": ") + opened.error());
 }
 
-void saveFileCopy(const FileData& file, AssetStore& assets, const FileHost& host, std::function<void(bool)> done)
+void saveFileCopy(const FileData& file, AssetStore& assets, const FileHost& host,
+                  std::function<void(bool)> done)
 {
     if (!file.assetId) {
         if (done)
@@ -38,17 +42,18 @@ void saveFileCopy(const FileData& file, AssetStore& assets, const FileHost& host
         return;
     }
     auto* watcher = new QFutureWatcher<std::optional<Blob>>();
-    QObject::connect(watcher, &QFutureWatcher<std::optional<Blob>>::finished, watcher, [watcher, file, host, done] {
-        const std::optional<Blob> blob = watcher->result();
-        watcher->deleteLater();
-        bool saved = false;
-        if (!blob)
-            bytesMissing(file);
-        else
-            saved = saveBytesAs(blob->bytes, file.name, host);
-        if (done)
-            done(saved);
-    });
+    QObject::connect(watcher, &QFutureWatcher<std::optional<Blob>>::finished, watcher,
+                     [watcher, file, host, done] {
+                         const std::optional<Blob> blob = watcher->result();
+                         watcher->deleteLater();
+                         bool saved = false;
+                         if (!blob)
+                             bytesMissing(file);
+                         else
+                             saved = saveBytesAs(blob->bytes, file.name, host);
+                         if (done)
+                             done(saved);
+                     });
     watcher->setFuture(assets.get(*file.assetId));
 }
 

@@ -158,6 +158,84 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
         if (icon == Icon::PictureOff)
             p.drawLine(QPointF(2, 2), QPointF(22, 22));
         break;
+    case Icon::Paperclip: {
+        // Drawn upright, then laid at 45 degrees.
+        p.translate(12, 12);
+        p.rotate(45);
+        p.translate(-12, -12);
+        QPainterPath clip;
+        clip.moveTo(15.5, 8);
+        clip.lineTo(15.5, 17);
+        clip.arcTo(QRectF(8, 13.5, 7.5, 7), 0, -180);
+        clip.lineTo(8, 6);
+        clip.arcTo(QRectF(8, 3.5, 5, 5), 180, -180);
+        clip.lineTo(13, 16);
+        clip.arcTo(QRectF(10, 14.5, 3, 3), 0, -180);
+        clip.lineTo(10, 9);
+        p.drawPath(clip);
+        break;
+    }
+    case Icon::File:
+    case Icon::FileText:
+    case Icon::FileAudio:
+    case Icon::FileVideo:
+    case Icon::FileArchive:
+    case Icon::FileSheet:
+    case Icon::FileCode: {
+        // A page with its top right corner folded.
+        QPainterPath page;
+        page.moveTo(14, 3);
+        page.lineTo(7, 3);
+        page.arcTo(QRectF(5, 3, 4, 4), 90, 90);
+        page.lineTo(5, 19);
+        page.arcTo(QRectF(5, 17, 4, 4), 180, 90);
+        page.lineTo(17, 21);
+        page.arcTo(QRectF(15, 17, 4, 4), 270, 90);
+        page.lineTo(19, 8);
+        page.closeSubpath();
+        p.drawPath(page);
+        p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
+        switch (icon) {
+        case Icon::FileText:
+            p.drawLine(QPointF(9, 9), QPointF(11, 9));
+            p.drawLine(QPointF(9, 13), QPointF(15, 13));
+            p.drawLine(QPointF(9, 17), QPointF(15, 17));
+            break;
+        case Icon::FileAudio: {
+            QPainterPath band;
+            band.moveTo(8.5, 17);
+            band.lineTo(8.5, 15);
+            band.arcTo(QRectF(8.5, 11.5, 7, 7), 180, -180);
+            band.lineTo(15.5, 17);
+            p.drawPath(band);
+            p.drawRoundedRect(QRectF(8.5, 15.5, 2, 3), 0.8, 0.8);
+            p.drawRoundedRect(QRectF(13.5, 15.5, 2, 3), 0.8, 0.8);
+            break;
+        }
+        case Icon::FileVideo:
+            p.drawPolygon(QPolygonF({{10, 11}, {10, 18}, {15.5, 14.5}}));
+            break;
+        case Icon::FileArchive:
+            for (int i = 0; i < 3; ++i) {
+                p.drawLine(QPointF(9, 4.5 + 2.5 * i), QPointF(10, 4.5 + 2.5 * i));
+                p.drawLine(QPointF(10.5, 5.75 + 2.5 * i), QPointF(11.5, 5.75 + 2.5 * i));
+            }
+            p.drawRoundedRect(QRectF(8.75, 12.5, 3, 4), 1, 1);
+            break;
+        case Icon::FileSheet:
+            p.drawRect(QRectF(8, 11, 8, 7));
+            p.drawLine(QPointF(8, 14.5), QPointF(16, 14.5));
+            p.drawLine(QPointF(11.5, 11), QPointF(11.5, 18));
+            break;
+        case Icon::FileCode:
+            p.drawPolyline(QPolygonF({{10, 11.5}, {7.5, 14.5}, {10, 17.5}}));
+            p.drawPolyline(QPolygonF({{14, 11.5}, {16.5, 14.5}, {14, 17.5}}));
+            break;
+        default:
+            break;
+        }
+        break;
+    }
     }
     p.restore();
 }

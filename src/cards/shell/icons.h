@@ -36,6 +36,16 @@ enum class Icon {
     EyeOff,
     Picture,
     PictureOff,
+    Paperclip,
+    // Documents by kind of file: plain, with text lines, headphones, a play symbol, a zipper,
+    // a table or code brackets.
+    File,
+    FileText,
+    FileAudio,
+    FileVideo,
+    FileArchive,
+    FileSheet,
+    FileCode,
 };
 
 QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth = 2);
