@@ -15,6 +15,8 @@
 #include "cards/drawing/drawing_mode.h"
 #include "cards/drawing/drawing_surface.h"
 #include "cards/drawing/drawing_view.h"
+#include "cards/file/file_library.h"
+#include "cards/file/file_view.h"
 #include "cards/image/image_view.h"
 #include "cards/menu/canvas_commands.h"
 #include "cards/menu/card_menu_controller.h"
@@ -77,6 +79,20 @@ void FrontEnd::start()
     registerDrawingView(m_cardViews, *m_drawing);
     // Image cards draw their pictures from the asset store, decoded once per picture.
     registerImageView(m_cardViews, {new PictureLibrary(*m_assets, this), &choosePictureFile});
+    // The host's opener, save dialog and writes, for file cards and the card menu.
+    FileHost files;
+    files.openPath = [this](const QString& path) { return m_host.openPath(path); };
+    files.chooseSavePath = [this](const SaveRequest& request) {
+        SaveDialogOptions options;
+        options.defaultPath = request.defaultPath;
+        options.filterName = request.filterName;
+        options.filterExtensions = request.extensions;
+        return m_host.saveDialog(options);
+    };
+    files.writeFile = [this](const QString& path, const QByteArray& bytes) { return m_host.writeFile(path, bytes); };
+    // File cards share their previews per asset, rendered and read off the UI thread.
+    m_files = std::make_unique<FileLibrary>(*m_assets, m_notices);
+    registerFileView(m_cardViews, {m_files.get(), files, &chooseAnyFile});
     auto* root = new RootView(*m_board, m_cardViews, m_theme, m_notices, &m_window);
     root->installEventFilter(this);
     m_root = root;
@@ -98,16 +114,6 @@ void FrontEnd::start()
     new DrawingSurface(*m_drawing, root->canvas(), root, m_palette);
     shortcuts->setSuspendedWhile([this] { return m_drawing->active(); });
     // The card and pane menus, cut, copy and paste, and files dropped or pasted on the canvas.
-    FileHost files;
-    files.openPath = [this](const QString& path) { return m_host.openPath(path); };
-    files.chooseSavePath = [this](const SaveRequest& request) {
-        SaveDialogOptions options;
-        options.defaultPath = request.defaultPath;
-        options.filterName = request.filterName;
-        options.filterExtensions = request.extensions;
-        return m_host.saveDialog(options);
-    };
-    files.writeFile = [this](const QString& path, const QByteArray& bytes) { return m_host.writeFile(path, bytes); };
     const CanvasCommands commands = installCanvasCommands(*m_board, root->canvas(), *interaction, *shortcuts, *styles,
                                                           *m_assets, m_notices, std::move(files), root);
     commands.menu->setStartDrawing([this] { m_drawing->start(); });

@@ -20,6 +20,7 @@ class AssetSweep;
 class BoardStore;
 class DataFolderStore;
 class DrawingMode;
+class FileLibrary;
 class MainWindow;
 class SettingsStore;
 
@@ -58,6 +59,8 @@ private:
     // The sketch of drawing mode; it follows the board store.
     std::unique_ptr<DrawingMode> m_drawing;
     std::unique_ptr<AssetStore> m_assets;
+    // File cards' previews and imports: they read the asset store, so they go before it.
+    std::unique_ptr<FileLibrary> m_files;
     std::unique_ptr<AssetSweep> m_sweep;
     // Until the settings store exists the canvas takes the default background and pattern.
     theme::CanvasTheme m_theme;

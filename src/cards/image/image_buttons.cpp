@@ -14,7 +14,7 @@ namespace pinora {
 
 namespace {
 
-// A button on an image card ("Choose image", the reveal button) as assistive technology sees it:
+// A button on an image or file card ("Choose image", "Choose file", the reveal button) as assistive technology sees it:
 // a part of the card, placed where the button is on the screen, pressed by its press action.
 class CardButtonAccessible : public QAccessibleObject, public QAccessibleActionInterface {
 public:
@@ -92,7 +92,7 @@ public:
 
 QAccessibleInterface* cardButtonFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("pinora::ChooseImageButton") || key == QLatin1String("pinora::RevealButton"))
+    if (key == QLatin1String("pinora::ChooseButton") || key == QLatin1String("pinora::RevealButton"))
         if (auto* button = qobject_cast<QAbstractButton*>(object))
             return new CardButtonAccessible(button);
     return nullptr;
@@ -107,19 +107,19 @@ void installCardButtonAccessibility()
     Q_UNUSED(installed);
 }
 
-constexpr double kChooseIcon = 14;
 constexpr double kChooseGap = 6;
 constexpr double kChoosePadX = 12;
 constexpr double kChooseHeight = 32;
 } // namespace
 
-// ---- ChooseImageButton ----------------------------------------------------------------------
+// ---- ChooseButton ---------------------------------------------------------------------------
 
-ChooseImageButton::ChooseImageButton(QWidget* parent) : QToolButton(parent)
+ChooseButton::ChooseButton(const QString& label, Icon icon, double iconSize, QWidget* parent)
+    : QToolButton(parent), m_label(label), m_icon(icon), m_iconSize(iconSize)
 {
     installCardButtonAccessibility();
-    setText(QStringLiteral("Choose image"));
-    setAccessibleName(QStringLiteral("Choose image"));
+    setText(label);
+    setAccessibleName(label);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
@@ -128,25 +128,25 @@ ChooseImageButton::ChooseImageButton(QWidget* parent) : QToolButton(parent)
     resize(sizeHint());
 }
 
-void ChooseImageButton::setAdding(bool adding)
+void ChooseButton::setAdding(bool adding)
 {
     setEnabled(!adding);
-    setText(adding ? QStringLiteral("Adding…") : QStringLiteral("Choose image"));
+    setText(adding ? QStringLiteral("Adding…") : m_label);
     resize(sizeHint());
     update();
 }
 
-QSize ChooseImageButton::sizeHint() const
+QSize ChooseButton::sizeHint() const
 {
     const QFontMetricsF fm(font());
-    // Wide enough for either label, so the button does not jump while a picture is added.
-    const double text = std::max(fm.horizontalAdvance(QStringLiteral("Choose image")),
-                                 fm.horizontalAdvance(QStringLiteral("Adding…")));
-    const double w = kChoosePadX * 2 + kChooseIcon + kChooseGap + std::ceil(text);
+    // Wide enough for either label, so the button does not jump while the content is added.
+    const double text =
+        std::max(fm.horizontalAdvance(m_label), fm.horizontalAdvance(QStringLiteral("Adding…")));
+    const double w = kChoosePadX * 2 + m_iconSize + kChooseGap + std::ceil(text);
     return QSize(int(w) + 2 * kShadowRoom, int(kChooseHeight) + 2 * kShadowRoom);
 }
 
-void ChooseImageButton::paintEvent(QPaintEvent*)
+void ChooseButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -160,13 +160,12 @@ void ChooseImageButton::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::card - 0.5,
                       theme::radius::card - 0.5);
     const QFontMetricsF fm(font());
-    const double content = kChooseIcon + kChooseGap + fm.horizontalAdvance(text());
+    const double content = m_iconSize + kChooseGap + fm.horizontalAdvance(text());
     const double left = box.center().x() - content / 2;
-    paintIcon(p, Icon::Picture, QRectF(left, box.center().y() - kChooseIcon / 2, kChooseIcon, kChooseIcon),
-              theme::ink);
+    paintIcon(p, m_icon, QRectF(left, box.center().y() - m_iconSize / 2, m_iconSize, m_iconSize), theme::ink);
     p.setPen(theme::ink);
     p.setFont(font());
-    p.drawText(QRectF(left + kChooseIcon + kChooseGap, box.top(), box.width(), box.height()),
+    p.drawText(QRectF(left + m_iconSize + kChooseGap, box.top(), box.width(), box.height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -1,22 +1,29 @@
 #pragma once
 
+#include "cards/shell/icons.h"
+
 #include <QToolButton>
 
 namespace pinora {
 
-// "Choose image" on an empty image card: a picture icon and 13 px medium text on the card
-// colour, with a border and the card shadow. While a picture is being added it is disabled and
-// reads "Adding…".
-class ChooseImageButton : public QToolButton {
+// The button of an empty image or file card ("Choose image", "Choose file"): an icon and 13 px
+// medium text on the card colour, with a border and the card shadow. While the card is taking
+// its content it is disabled and reads "Adding…".
+class ChooseButton : public QToolButton {
     Q_OBJECT
 public:
     static constexpr int kShadowRoom = 4;
-    explicit ChooseImageButton(QWidget* parent = nullptr);
+    ChooseButton(const QString& label, Icon icon, double iconSize, QWidget* parent = nullptr);
     void setAdding(bool adding);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_label;
+    Icon m_icon;
+    double m_iconSize;
 };
 
 // The round button over a hidden picture (28 px, line border, card colour and shadow, an

@@ -6,6 +6,8 @@
 #include "cards/image/image_buttons.h"
 #include "cards/image/image_geometry.h"
 #include "cards/image/picture_painting.h"
+#include "cards/shell/empty_card.h"
+#include "cards/shell/loading_pulse.h"
 #include "cards/shell/resize_handles.h"
 #include "cards/shell/toolbar_kit.h"
 #include "document/board_store.h"
@@ -28,7 +30,6 @@ namespace pinora {
 
 namespace {
 
-constexpr double kContentGap = 8;
 constexpr double kHintSize = 11.5;
 constexpr double kMissingIcon = 18;
 constexpr double kMissingGap = 6;
@@ -82,7 +83,7 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
         if (auto found = findNode(state, context.boardId, node->id))
             m_source = found->node;
 
-    m_chooseButton = new ChooseImageButton;
+    m_chooseButton = new ChooseButton(QStringLiteral("Choose image"), Icon::Picture, 14);
     m_chooseProxy = embed(this, m_chooseButton);
     connect(m_chooseButton, &QToolButton::clicked, this, [this] {
         if (!m_services.choosePicture || adding())
@@ -96,13 +97,7 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
     connect(m_revealButton, &QToolButton::clicked, this,
             [this] { this->context().store->setImagesHidden(this->context().boardId, {nodeId()}, false); });
 
-    m_pulse = new QVariantAnimation(this);
-    m_pulse->setStartValue(0.0);
-    m_pulse->setKeyValueAt(0.5, 1.0);
-    m_pulse->setEndValue(0.0);
-    m_pulse->setDuration(1400);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_pulse = makeLoadingPulse(this);
 
     if (services.pictures)
         connect(&services.pictures->imports(), &PictureImports::finished, this, [this](const QString& id) {
@@ -202,12 +197,7 @@ void ImageView::layoutControls()
     const bool showChoose = empty();
     m_chooseProxy->setVisible(showChoose);
     if (showChoose) {
-        const QSize button = m_chooseButton->size();
-        const double buttonHeight = button.height() - 2 * ChooseImageButton::kShadowRoom;
-        const double hint = QFontMetricsF(theme::uiFont(kHintSize)).height();
-        const double top = (size.height() - (buttonHeight + kContentGap + hint)) / 2;
-        m_chooseProxy->setPos(std::floor((size.width() - button.width()) / 2 + 0.5),
-                              std::floor(top + 0.5) - ChooseImageButton::kShadowRoom);
+        m_chooseProxy->setPos(emptyCardButtonPos(size, m_chooseButton->size(), ChooseButton::kShadowRoom));
     }
     const bool showReveal = !empty() && data().hidden;
     m_revealProxy->setVisible(showReveal);
@@ -584,11 +574,7 @@ void ImageView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
     } else {
         QColor fill = m_loading == Loading::ready ? theme::card : theme::cardTint;
         if (m_loading == Loading::loading) {
-            // The pulse: the tint breathing towards the line colour.
-            const double t = m_pulse->currentValue().toDouble();
-            fill = QColor::fromRgbF(float(fill.redF() + (theme::line.redF() - fill.redF()) * t),
-                                    float(fill.greenF() + (theme::line.greenF() - fill.greenF()) * t),
-                                    float(fill.blueF() + (theme::line.blueF() - fill.blueF()) * t));
+            fill = pulseFill(fill, m_pulse->currentValue().toDouble());
         }
         m_shell.paint(p, box, fill);
         QPainterPath clip;
@@ -604,33 +590,8 @@ void ImageView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 
 void ImageView::paintEmpty(QPainter& p, const QRectF& box)
 {
-    const CardShell::State state = m_shell.state();
-    theme::paintShadow(p, box, CardShell::kRadius,
-                       state.selected || state.hover ? theme::Shadow::CardHover : theme::Shadow::Card);
-    if (state.selected) {
-        p.setPen(QPen(theme::withAlpha(theme::accent, 0.3), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), CardShell::kRadius + 1, CardShell::kRadius + 1);
-    }
-    QPen border(m_dragHover ? theme::accent : CardShell::borderColour(state), 1, Qt::DashLine);
-    border.setDashPattern({4, 3});
-    p.setPen(border);
-    p.setBrush(theme::cardTint);
-    const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
-    p.drawRoundedRect(inner, CardShell::kRadius - 0.5, CardShell::kRadius - 0.5);
-    if (m_dragHover) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::withAlpha(theme::accent, 0.05));
-        p.drawRoundedRect(inner, CardShell::kRadius - 0.5, CardShell::kRadius - 0.5);
-    }
-    // "or drop one here" under the button.
-    const double buttonBottom =
-        m_chooseProxy->pos().y() + m_chooseButton->height() - ChooseImageButton::kShadowRoom;
-    const QFont font = theme::uiFont(kHintSize);
-    p.setFont(font);
-    p.setPen(theme::inkFaint);
-    p.drawText(QRectF(0, buttonBottom + kContentGap, box.width(), QFontMetricsF(font).height()),
-               Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("or drop one here"));
+    paintEmptyCard(p, box, m_shell.state(), m_dragHover,
+                   m_chooseProxy->pos().y() + m_chooseButton->height() - ChooseButton::kShadowRoom);
 }
 
 void ImageView::paintPictureBody(QPainter& p, const QRectF& box, PictureFit fit)

@@ -17,7 +17,7 @@ class QVariantAnimation;
 namespace pinora {
 
 class CardToolbar;
-class ChooseImageButton;
+class ChooseButton;
 class CropEditor;
 class ResizeHandles;
 class RevealButton;
@@ -75,7 +75,7 @@ public:
     // Adds the picture in a file to this empty card (as "Choose image" and drops do).
     void addPictureFile(const QString& path);
 
-    ChooseImageButton* chooseButton() const { return m_chooseButton; }
+    ChooseButton* chooseButton() const { return m_chooseButton; }
     RevealButton* revealButton() const { return m_revealButton; }
     QGraphicsProxyWidget* revealProxy() const { return m_revealProxy; }
     CardToolbar* toolbar() const { return m_toolbar; }
@@ -137,7 +137,7 @@ private:
     QSizeF m_blurredSize;
 
     bool m_dragHover = false;
-    ChooseImageButton* m_chooseButton = nullptr;
+    ChooseButton* m_chooseButton = nullptr;
     QGraphicsProxyWidget* m_chooseProxy = nullptr;
     RevealButton* m_revealButton = nullptr;
     QGraphicsProxyWidget* m_revealProxy = nullptr;

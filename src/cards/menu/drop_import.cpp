@@ -17,6 +17,19 @@ QString folderNotice()
     return QStringLiteral("Folders can’t be added. Drop the files inside them instead.");
 }
 
+QString couldNotStoreNotice(const QString& fileName)
+{
+    return QStringLiteral("Could not store ") + (fileName.isEmpty() ? QStringLiteral("the file") : fileName) +
+           QStringLiteral(".");
+}
+
+bool looksLikeFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    const bool untyped = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).isDefault();
+    return untyped && (!info.exists() || info.isDir() || !info.isReadable());
+}
+
 std::optional<QString> pastedWebAddress(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -123,8 +136,7 @@ void FileImport::step()
             incoming = readIncomingFile(*path);
             if (!incoming) {
                 stored->error = incoming.error();
-                const bool untyped = QMimeDatabase().mimeTypeForFile(*path, QMimeDatabase::MatchExtension).isDefault();
-                stored->folderLike = untyped && (!info.exists() || info.isDir() || !info.isReadable());
+                stored->folderLike = looksLikeFolder(*path);
                 return;
             }
         } else {
@@ -156,8 +168,7 @@ void FileImport::finishFile(const Stored& stored)
         if (stored.folderLike)
             m_notices.show(folderNotice());
         else
-            m_notices.show(QStringLiteral("Could not store ") +
-                           (stored.name.isEmpty() ? QStringLiteral("the file") : stored.name) + QStringLiteral("."));
+            m_notices.show(couldNotStoreNotice(stored.name));
         return;
     }
     const int k = job.imported;

@@ -25,6 +25,13 @@ inline constexpr double kImportStep = 24;
 // The notice for folders among dropped or pasted files.
 QString folderNotice();
 
+// The notice for a file that could not be stored: "Could not store " and its name (or "the file").
+QString couldNotStoreNotice(const QString& fileName);
+
+// A path that could not be read, has no type by its name and is gone, a folder or unreadable:
+// a folder that passed as a file.
+bool looksLikeFolder(const QString& path);
+
 // A pasted text as a web address for a link card: it must begin with "http://", "https://"
 // or "www." (any case) and hold no white space; "www." addresses get "https://" in front.
 std::optional<QString> pastedWebAddress(const QString& text);
