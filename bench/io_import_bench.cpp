@@ -1,7 +1,11 @@
-// Imports without pictures: a board dump of 20,000 elements (parse, convert, lay out) and a
-// Markdown export of 5 MB (parse and lay out).
+// Imports without pictures: a board dump of 20,000 elements (parse, convert, lay out), a
+// Markdown export of 5 MB (parse and lay out), and exports of nothing but level-one headings
+// taken all the way onto a board and into the document.
+#include "document/board_store.h"
+#include "document/document_json.h"
 #include "io/import/board_dump.h"
 #include "io/import/import_layout.h"
+#include "io/import/import_operation.h"
 #include "io/import/markdown_import.h"
 
 #include <QByteArray>
@@ -171,6 +175,41 @@ void markdownLayout(benchmark::State& state)
         benchmark::DoNotOptimize(layoutImportDocument(document, {}, benchContext()));
 }
 BENCHMARK(markdownLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5);
+
+// "# B1\n# B2\n…": 111,000 of them make about 1 MB, each heading a board.
+QString headings(int count)
+{
+    QString out;
+    for (int i = 1; i <= count; ++i)
+        out += QStringLiteral("# B%1\n").arg(i);
+    return out;
+}
+
+// Read, laid out, put on the current board of a store in one step and written as the document,
+// as `pinora-cli import` and the app do. The sizes grow fourfold and nearly threefold: the time
+// should follow.
+void headingsImport(benchmark::State& state)
+{
+    const QString text = headings(int(state.range(0)));
+    const State initial = initialState(benchContext());
+    for (auto _ : state) {
+        const ImportDocument document = parseMarkdownExport(text);
+        const ImportResult result = layoutImportDocument(document, {}, benchContext());
+        BoardStore store(initial, benchContext);
+        insertImportResult(store, initial.rootBoardId, result, {0, 0});
+        benchmark::DoNotOptimize(boardDocumentJson(store.state()));
+    }
+    state.counters["MB"] = double(text.toUtf8().size()) / 1048576;
+}
+BENCHMARK(headingsImport)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Arg(111'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

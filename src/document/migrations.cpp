@@ -81,7 +81,7 @@ void colourBoards(Value& state, Allocator& alloc)
     if (boards == state.MemberEnd() || !boards->value.IsObject())
         return;
     forEachList(state, [&](Value& list) {
-        std::vector<QString> tally;
+        BoardColourTally tally;
         for (auto& card : list.GetArray()) {
             if (!isType(card, "board"))
                 continue;
@@ -96,12 +96,12 @@ void colourBoards(Value& state, Allocator& alloc)
                 continue;
             const auto colour = board->value.FindMember("color");
             if (colour != board->value.MemberEnd() && colour->value.IsString()) {
-                tally.push_back(json::str(colour->value));
+                tally.add(json::str(colour->value));
                 continue;
             }
-            const QString picked = pickBoardColor(tally);
+            const QString picked = tally.pick();
             setMember(board->value, "color", stringValue(picked, alloc), alloc);
-            tally.push_back(picked);
+            tally.add(picked);
         }
     });
 }

@@ -2,6 +2,7 @@
 
 #include "support/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -141,15 +142,24 @@ std::optional<Rgb> parseColour(const QString& text)
 
 QString pickBoardColor(const std::vector<QString>& siblingColours)
 {
-    std::array<int, kBoard.size()> counts{};
+    BoardColourTally tally;
     for (const QString& colour : siblingColours)
-        for (size_t i = 0; i < kBoard.size(); ++i)
-            if (colour.compare(QLatin1StringView(kBoard[i].value), Qt::CaseInsensitive) == 0)
-                ++counts[i];
-    size_t best = 0;
-    for (size_t i = 1; i < kBoard.size(); ++i)
-        if (counts[i] < counts[best])
-            best = i;
+        tally.add(colour);
+    return tally.pick();
+}
+
+BoardColourTally::BoardColourTally() : m_counts(kBoard.size(), 0) {}
+
+void BoardColourTally::add(const QString& colour)
+{
+    for (size_t i = 0; i < kBoard.size(); ++i)
+        if (colour.compare(QLatin1StringView(kBoard[i].value), Qt::CaseInsensitive) == 0)
+            ++m_counts[i];
+}
+
+QString BoardColourTally::pick() const
+{
+    const size_t best = size_t(std::min_element(m_counts.begin(), m_counts.end()) - m_counts.begin());
     return QString::fromLatin1(kBoard[best].value);
 }
 

@@ -43,6 +43,19 @@ std::optional<Rgb> parseColour(const QString& text);
 // The board colour used least among the sibling colours (case ignored, ties to the earlier).
 QString pickBoardColor(const std::vector<QString>& siblingColours);
 
+// The board colours met so far in one card list, counted as they come, so that picking for
+// each board card of a long list costs the same as for the first.
+class BoardColourTally {
+public:
+    BoardColourTally();
+    void add(const QString& colour);
+    // pickBoardColor of every colour added.
+    QString pick() const;
+
+private:
+    std::vector<int> m_counts;
+};
+
 // Ink for text on the background: dark on light colours and on anything not a colour.
 QString contrastInk(const QString& background);
 

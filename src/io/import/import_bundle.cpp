@@ -72,7 +72,7 @@ NodePtr ImportBundleBuilder::card(NodeType type, Point position, double width, s
 Bundle ImportBundleBuilder::finish(std::vector<NodePtr> topLevel)
 {
     const auto colourList = [this](const std::vector<NodePtr>& list) {
-        std::vector<QString> met;
+        BoardColourTally met;
         for (const NodePtr& n : list) {
             if (!n || n->type != NodeType::board)
                 continue;
@@ -82,8 +82,8 @@ Bundle ImportBundleBuilder::finish(std::vector<NodePtr> topLevel)
                 continue;
             Board& b = m_boards[*it].board;
             if (!b.color)
-                b.color = pickBoardColor(met);
-            met.push_back(*b.color);
+                b.color = met.pick();
+            met.add(*b.color);
         }
     };
     for (const Entry& e : m_boards)
