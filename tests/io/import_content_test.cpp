@@ -38,6 +38,28 @@ TEST(ImportContent, BlockListStylePiecesNestInListedOrder)
               "<p><u>a&lt;</u>b&quot;<s>&amp;c</s></p>");
 }
 
+// A range edge between the halves of a surrogate pair moves to the end of that character, so
+// no piece ever holds half an emoji.
+TEST(ImportContent, StyleEdgesNeverSplitACharacter)
+{
+    struct Case {
+        const char* json;
+        QString html;
+    } cases[] = {
+        {R"({"blocks":[{"text":"😀ab","inlineStyleRanges":[{"style":"BOLD","offset":1,"length":2}]}]})",
+         QStringLiteral("<p>😀<strong>a</strong>b</p>")},
+        {R"({"blocks":[{"text":"a😀b","inlineStyleRanges":[{"style":"ITALIC","offset":0,"length":2}]}]})",
+         QStringLiteral("<p><em>a😀</em>b</p>")},
+        {R"({"blocks":[{"text":"😀","inlineStyleRanges":[{"style":"BOLD","offset":1,"length":0}]}]})",
+         QStringLiteral("<p>😀</p>")},
+    };
+    for (const Case& c : cases) {
+        const QString html = noteHtml(c.json);
+        EXPECT_EQ(html, c.html) << c.json;
+        EXPECT_FALSE(html.contains(QChar::ReplacementCharacter)) << c.json;
+    }
+}
+
 TEST(ImportContent, BlockListHtmlListsHeadingsQuotesAndBreaks)
 {
     EXPECT_EQ(noteHtml(R"({"blocks":[

@@ -287,6 +287,22 @@ TEST(DumpImport, UnsortedColumnBesideTheCanvasCards)
     EXPECT_EQ(r.bundle.viewports.value(*r.rootBoardId), (Viewport{112 + 120, 72 + 24, 1}));
 }
 
+// List elements that make nothing (an unknown type here) make no "Unsorted" column either.
+TEST(DumpImport, AListOfUnknownElementsMakesNoColumn)
+{
+    const QByteArray elements =
+        element("a", "CARD", R"({"textContent":)" + QByteArray(noteText) + "}", 10, 10) + "," +
+        element("w", "WIDGET", R"({"anything":1})", 0, 0, "r", "INBOX");
+    const auto dump = parsed(dumpOf(elements));
+    ASSERT_TRUE(dump);
+    const ImportResult r = dump->convert({}, fixedContext());
+    const auto c = cardsOf(r, *r.rootBoardId);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0]->type, NodeType::text);
+    EXPECT_EQ(r.bundle.boards.size(), 1u);
+    EXPECT_EQ(r.cardCount, 1);
+}
+
 TEST(DumpImport, TopLevelRootGoesStraightOnTheBoard)
 {
     const QByteArray elements =
@@ -359,6 +375,13 @@ TEST(DumpImport, CyclesSelfHoldingAndDeepNestingEnd)
     EXPECT_TRUE(cardsOf(r, openedBoard(rootCards[0])).empty()); // the root it holds is not imported again
     EXPECT_EQ(cardsOf(r, openedBoard(rootCards[1])).size(), 1u);
     EXPECT_EQ(r.boardCount, 2 + kMaxBoardDepth);
+    EXPECT_TRUE(r.deepBoardsLeftOut);
+    EXPECT_EQ(importNotice(r),
+              QStringLiteral("Imported %1 boards, %2 cards; boards nested more than 200 levels "
+                             "deep were left out")
+                  .arg(r.boardCount)
+                  .arg(r.cardCount));
+    EXPECT_FALSE(parsed(dumpOf(elements))->convert({}, fixedContext()).deepBoardsLeftOut);
 }
 
 TEST(DumpImport, DataAddresses)

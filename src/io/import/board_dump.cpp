@@ -252,10 +252,15 @@ public:
 
     // Without a builder: only visits, collecting every element reached.
     std::vector<const BoardDump::Element*> visited;
+    bool deepBoardsLeftOut = false;
 
     std::optional<QString> board(const BoardDump::Element& e, int depth)
     {
-        if (depth > kMaxBoardDepth || m_boardsSeen.contains(e.id))
+        if (depth > kMaxBoardDepth) {
+            deepBoardsLeftOut = true;
+            return std::nullopt;
+        }
+        if (m_boardsSeen.contains(e.id))
             return std::nullopt;
         m_boardsSeen.insert(e.id);
         visit(e);
@@ -291,7 +296,8 @@ public:
             std::vector<NodePtr> listed;
             for (const auto* child : list)
                 append(listed, convert(*child, {0, 0}, kUnsortedCardWidth, depth));
-            if (m_builder) {
+            // Elements that make nothing (of unknown types, say) make no empty column either.
+            if (m_builder && !listed.empty()) {
                 double right = 0, top = 0;
                 for (const NodePtr& n : cards) {
                     right = std::max(right, n->position.x + n->width.value_or(0));
@@ -628,6 +634,7 @@ ImportResult BoardDump::convert(const LoadedImages& images, const ActionContext&
         result.rootBoardId = rootId;
     }
     result.boardCount = builder.boardCount(false);
+    result.deepBoardsLeftOut = converter.deepBoardsLeftOut;
     result.bundle = builder.finish(std::move(topLevel));
     return result;
 }

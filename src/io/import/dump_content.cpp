@@ -164,7 +164,9 @@ const char* styleTag(const QString& style)
 }
 
 // The block's text cut at every style boundary, each piece wrapped in the tags of the ranges
-// that cover it whole, in the order the ranges are listed.
+// that cover it whole, in the order the ranges are listed. A boundary that falls between the
+// two halves of a surrogate pair moves to the end of that character: a cut there would leave
+// two broken halves.
 QString styledBlockText(const rapidjson::Value& block)
 {
     const QString t = text(member(&block, "text")).value_or(QString());
@@ -179,7 +181,11 @@ QString styledBlockText(const rapidjson::Value& block)
         for (const auto& r : list->GetArray()) {
             const double offset = finiteNumber(member(&r, "offset")).value_or(0);
             const double length = finiteNumber(member(&r, "length")).value_or(0);
-            const auto clamp = [n](double v) { return qsizetype(std::clamp(v, 0.0, double(n))); };
+            const auto clamp = [&t, n](double v) {
+                const qsizetype at = qsizetype(std::clamp(v, 0.0, double(n)));
+                return at > 0 && at < n && t[at - 1].isHighSurrogate() && t[at].isLowSurrogate() ? at + 1
+                                                                                                 : at;
+            };
             const qsizetype start = clamp(offset), end = clamp(offset + length);
             cuts.push_back(start);
             cuts.push_back(end);

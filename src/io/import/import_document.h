@@ -51,6 +51,7 @@ struct ImportResult {
     int boardCount = 0;
     int cardCount = 0;
     int failedImages = 0;
+    bool deepBoardsLeftOut = false; // boards nested beyond the import's depth limit were not imported
 };
 
 } // namespace pinora

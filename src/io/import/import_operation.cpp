@@ -25,6 +25,8 @@ QString importNotice(const ImportResult& result)
         QStringLiteral("Imported %1 boards, %2 cards").arg(result.boardCount).arg(result.cardCount);
     if (result.failedImages > 0)
         text += QStringLiteral("; %1 images could not be fetched").arg(result.failedImages);
+    if (result.deepBoardsLeftOut)
+        text += QStringLiteral("; boards nested more than %1 levels deep were left out").arg(kMaxBoardDepth);
     return text;
 }
 
