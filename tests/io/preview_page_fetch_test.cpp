@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 
+#include <zlib.h>
+
 using namespace pinora;
 using test::Answer;
 
@@ -30,6 +32,29 @@ QString transportError(const std::optional<PageMetadataResult>& r)
     return std::get<TransportError>(r->error()).message;
 }
 
+// text deflated with the given window bits: 31 gives gzip, 15 the zlib form, -15 raw deflate.
+QByteArray deflated(const QByteArray& text, int windowBits)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(text.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+Answer encoded(const QByteArray& html, const QByteArray& encoding, int windowBits)
+{
+    Answer a = Answer::page(deflated(html, windowBits));
+    a.headers.emplace_back("Content-Encoding", encoding);
+    return a;
+}
+
 } // namespace
 
 TEST(PageFetch, SendsThePreviewHeadersAndReadsThePage)
@@ -49,6 +74,41 @@ TEST(PageFetch, SendsThePreviewHeadersAndReadsThePage)
     EXPECT_EQ(request.header("User-Agent"), previewUserAgent.toLatin1());
     EXPECT_EQ(request.header("Accept"), "text/html,application/xhtml+xml;q=0.9,*/*;q=0.5");
     EXPECT_EQ(request.header("Accept-Language"), "en-US,en;q=0.8");
+    EXPECT_EQ(request.header("Accept-Encoding"), "gzip, deflate");
+}
+
+// Compressed pages are inflated here, and inflating stops at the body limit: a page of 64 MB
+// of spaces in 64 KB of gzip is read as its first 2 MB at once, not until the time limit.
+TEST(PageFetch, CompressedPagesAreInflatedUpToTheLimit)
+{
+    test::PreviewFixture f;
+    const QByteArray page = "<title>Packed</title>";
+    f.server.route("news.example", "/gzip", encoded(page, "gzip", 31));
+    f.server.route("news.example", "/zlib", encoded(page, "deflate", 15));
+    f.server.route("news.example", "/raw", encoded(page, "deflate", -15));
+    for (const char* path : {"/gzip", "/zlib", "/raw"}) {
+        const auto result = fetchPage(f, QStringLiteral("http://news.example") + path);
+        ASSERT_TRUE(result && *result) << path;
+        EXPECT_EQ((*result)->title, "Packed") << path;
+    }
+
+    f.server.route("news.example", "/bomb",
+                   encoded("<title>Bomb</title>" + QByteArray(64 << 20, ' '), "gzip", 31));
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = fetchPage(f, "http://news.example/bomb");
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->title, "Bomb");
+    EXPECT_LT(timer.elapsed(), 4000);
+
+    const auto response = test::awaitResult<LimitedResult>(
+        [&](auto done) { fetchWithLimits(f.network(), QUrl("http://news.example/bomb"), pageAccept, done); });
+    ASSERT_TRUE(response && *response);
+    const auto bytes = test::awaitResult<std::expected<QByteArray, QString>>(
+        [&](auto done) { readBodyUpTo((*response)->response.body, 100000, done, QStringLiteral("gzip")); });
+    ASSERT_TRUE(bytes && *bytes);
+    EXPECT_EQ((*bytes)->size(), 100000);
+    EXPECT_TRUE((*bytes)->startsWith("<title>Bomb</title>   "));
 }
 
 TEST(PageFetch, LocalAddressesAreNeverFetched)

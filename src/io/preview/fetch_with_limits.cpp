@@ -5,6 +5,10 @@
 
 #include <QTimer>
 
+#include <zlib.h>
+
+#include <cstring>
+
 namespace pinora {
 
 namespace {
@@ -30,6 +34,66 @@ struct Deadline {
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
     QTimer* timer;
+};
+
+// Inflates a gzip or zlib body (told apart by its header; raw deflate, which some servers send
+// for "deflate", is tried when the header fits neither) chunk by chunk into at most `room` bytes.
+class Inflater {
+public:
+    Inflater() { init(15 + 32); }
+    ~Inflater() { inflateEnd(&m_z); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Appends what input inflates to, up to room bytes; an error for data that is not compressed.
+    std::expected<void, QString> inflate(const QByteArray& input, QByteArray& out, qint64 room)
+    {
+        if (m_ended)
+            return {};
+        m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+        m_z.avail_in = uInt(input.size());
+        char buffer[65536];
+        while (m_z.avail_in > 0 && room > 0) {
+            const uInt given = uInt(std::min<qint64>(sizeof buffer, room));
+            m_z.next_out = reinterpret_cast<Bytef*>(buffer);
+            m_z.avail_out = given;
+            int rc = ::inflate(&m_z, Z_NO_FLUSH);
+            if (rc == Z_DATA_ERROR && !m_started && !m_raw) {
+                // Not gzip or zlib: read the same bytes again as raw deflate.
+                inflateEnd(&m_z);
+                init(-15);
+                m_raw = true;
+                m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+                m_z.avail_in = uInt(input.size());
+                continue;
+            }
+            const uInt produced = given - m_z.avail_out;
+            m_started = m_started || produced > 0;
+            out.append(buffer, produced);
+            room -= produced;
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                break;
+            }
+            if (rc != Z_OK && !(rc == Z_BUF_ERROR && produced == 0))
+                return std::unexpected(QStringLiteral("The compressed body is damaged"));
+            if (rc == Z_BUF_ERROR)
+                break;
+        }
+        return {};
+    }
+
+private:
+    void init(int windowBits)
+    {
+        std::memset(&m_z, 0, sizeof m_z);
+        inflateInit2(&m_z, windowBits);
+    }
+
+    z_stream m_z;
+    bool m_started = false;
+    bool m_raw = false;
+    bool m_ended = false;
 };
 
 class LimitedFetch : public std::enable_shared_from_this<LimitedFetch> {
@@ -93,7 +157,8 @@ private:
         config.url = url.toString(QUrl::FullyEncoded);
         config.headers = {{QStringLiteral("User-Agent"), previewUserAgent},
                           {QStringLiteral("Accept"), m_accept},
-                          {QStringLiteral("Accept-Language"), previewAcceptLanguage}};
+                          {QStringLiteral("Accept-Language"), previewAcceptLanguage},
+                          {QStringLiteral("Accept-Encoding"), previewAcceptEncoding}};
         config.maxRedirections = 0; // followed here, see hop()
         config.proxy = m_network.proxy;
         const auto self = shared_from_this();
@@ -154,7 +219,8 @@ void fetchWithLimits(const PreviewNetwork& network, const QUrl& url, const QStri
 }
 
 void readBodyUpTo(std::shared_ptr<HttpBodyReader> body, qint64 limit,
-                  std::function<void(std::expected<QByteArray, QString>)> done)
+                  std::function<void(std::expected<QByteArray, QString>)> done,
+                  const QString& contentEncoding)
 {
     if (!body) {
         done(QByteArray());
@@ -166,8 +232,13 @@ void readBodyUpTo(std::shared_ptr<HttpBodyReader> body, qint64 limit,
         QByteArray bytes;
         std::function<void(std::expected<QByteArray, QString>)> done;
         std::function<void()> next;
+        std::unique_ptr<Inflater> inflater;
     };
-    auto reading = std::make_shared<Reading>(Reading{std::move(body), limit, {}, std::move(done), {}});
+    auto reading = std::make_shared<Reading>(Reading{std::move(body), limit, {}, std::move(done), {}, {}});
+    const QString encoding = contentEncoding.trimmed().toLower();
+    if (encoding == QLatin1String("gzip") || encoding == QLatin1String("x-gzip") ||
+        encoding == QLatin1String("deflate"))
+        reading->inflater = std::make_unique<Inflater>();
     const std::weak_ptr<Reading> weak = reading;
     reading->next = [weak] {
         const auto r = weak.lock();
@@ -184,12 +255,22 @@ void readBodyUpTo(std::shared_ptr<HttpBodyReader> body, qint64 limit,
                 r->next = nullptr;
                 return;
             }
-            // Grow by doubling, but never past the limit plus this chunk.
-            const qsizetype needed = r->bytes.size() + (*chunk)->size();
-            if (needed > r->bytes.capacity())
-                r->bytes.reserve(std::min<qsizetype>(r->limit + (*chunk)->size(),
-                                                     std::max<qsizetype>(needed, 2 * r->bytes.capacity())));
-            r->bytes.append(**chunk);
+            if (r->inflater) {
+                if (auto inflated = r->inflater->inflate(**chunk, r->bytes, r->limit - r->bytes.size());
+                    !inflated) {
+                    r->body->stop();
+                    r->done(std::unexpected(inflated.error()));
+                    r->next = nullptr;
+                    return;
+                }
+            } else {
+                // Grow by doubling, but never past the limit plus this chunk.
+                const qsizetype needed = r->bytes.size() + (*chunk)->size();
+                if (needed > r->bytes.capacity())
+                    r->bytes.reserve(std::min<qsizetype>(
+                        r->limit + (*chunk)->size(), std::max<qsizetype>(needed, 2 * r->bytes.capacity())));
+                r->bytes.append(**chunk);
+            }
             if (r->bytes.size() >= r->limit) {
                 r->body->stop(); // the rest is never read; a failure to abandon it changes nothing
                 r->bytes.truncate(r->limit);

@@ -29,6 +29,9 @@ inline const QString previewUserAgent =
 inline const QString previewAcceptLanguage = QStringLiteral("en-US,en;q=0.8");
 inline const QString pageAccept = QStringLiteral("text/html,application/xhtml+xml;q=0.9,*/*;q=0.5");
 inline const QString pictureAccept = QStringLiteral("image/*,*/*;q=0.5");
+// Asked for by name, so compressed bodies reach readBodyUpTo as sent and are inflated there,
+// never past its limit.
+inline const QString previewAcceptEncoding = QStringLiteral("gzip, deflate");
 
 // How previews reach the network.
 struct PreviewNetwork {
@@ -56,8 +59,11 @@ void fetchWithLimits(const PreviewNetwork& network, const QUrl& url, const QStri
                      std::function<void(LimitedResult)> done);
 
 // Reads the body up to `limit` bytes and abandons the rest; the first min(total, limit)
-// bytes. No body gives an empty result. Never holds more than the limit plus one chunk.
+// bytes. No body gives an empty result. Never holds more than the limit plus one chunk. A body
+// sent with the Content-Encoding gzip or deflate is inflated as it comes, and inflating stops
+// at the limit too.
 void readBodyUpTo(std::shared_ptr<HttpBodyReader> body, qint64 limit,
-                  std::function<void(std::expected<QByteArray, QString>)> done);
+                  std::function<void(std::expected<QByteArray, QString>)> done,
+                  const QString& contentEncoding = {});
 
 } // namespace pinora

@@ -70,6 +70,7 @@ void fetchPageMetadata(const PreviewNetwork& network, const QString& address,
             return; // dropping the response abandons its body
         }
         auto body = result->response.body;
+        const QString encoding = result->response.header(u"Content-Encoding").value_or(QString());
         readBodyUpTo(
             std::move(body), pageSizeCap,
             [done = std::move(done), response = std::move(*result),
@@ -85,7 +86,8 @@ void fetchPageMetadata(const PreviewNetwork& network, const QString& address,
                 }).then(QCoreApplication::instance(), [done = std::move(done)](PageMetadata metadata) {
                     done(std::move(metadata));
                 });
-            });
+            },
+            encoding);
     });
 }
 

@@ -51,6 +51,7 @@ void fetchPreviewPicture(const PreviewNetwork& network, AssetStore& assets, cons
             // The media type without parameters decides how the picture is re-encoded.
             const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
             auto body = result->response.body;
+            const QString encoding = result->response.header(u"Content-Encoding").value_or(QString());
             readBodyUpTo(
                 std::move(body), pictureSizeCap + 1,
                 [&assets, address, largestSide, type, response = std::move(*result),
@@ -76,7 +77,8 @@ void fetchPreviewPicture(const PreviewNetwork& network, AssetStore& assets, cons
                             }
                             done(StoredPicture{stored->assetId, stored->naturalWidth, stored->naturalHeight});
                         });
-                });
+                },
+                encoding);
         });
 }
 
