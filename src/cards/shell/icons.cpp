@@ -195,6 +195,8 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
         page.closeSubpath();
         p.drawPath(page);
         p.drawPolyline(QPolygonF({{14, 3}, {14, 8}, {19, 8}}));
+        // The symbols sit high on the page, clear of an extension badge over its lower edge.
+        p.translate(0, -2);
         switch (icon) {
         case Icon::FileText:
             p.drawLine(QPointF(9, 9), QPointF(11, 9));
@@ -217,10 +219,10 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
             break;
         case Icon::FileArchive:
             for (int i = 0; i < 3; ++i) {
-                p.drawLine(QPointF(9, 4.5 + 2.5 * i), QPointF(10, 4.5 + 2.5 * i));
-                p.drawLine(QPointF(10.5, 5.75 + 2.5 * i), QPointF(11.5, 5.75 + 2.5 * i));
+                p.drawLine(QPointF(9, 6.5 + 2.5 * i), QPointF(10, 6.5 + 2.5 * i));
+                p.drawLine(QPointF(10.5, 7.75 + 2.5 * i), QPointF(11.5, 7.75 + 2.5 * i));
             }
-            p.drawRoundedRect(QRectF(8.75, 12.5, 3, 4), 1, 1);
+            p.drawRoundedRect(QRectF(8.75, 14.5, 3, 4), 1, 1);
             break;
         case Icon::FileSheet:
             p.drawRect(QRectF(8, 11, 8, 7));
@@ -295,7 +297,9 @@ void paintBrandMark(QPainter& p, const QRectF& box)
     p.drawRoundedRect(box, 18 * s, 18 * s);
     p.setBrush(Qt::white);
     // The glyph's blocks sit at the same design coordinates on the 64 grid.
-    auto r = [&](double x, double y, double w, double h) { return QRectF(box.x() + x * s, box.y() + y * s, w * s, h * s); };
+    auto r = [&](double x, double y, double w, double h) {
+        return QRectF(box.x() + x * s, box.y() + y * s, w * s, h * s);
+    };
     p.drawRoundedRect(r(14, 14, 16, 16), 3 * s, 3 * s);
     p.drawRoundedRect(r(34, 14, 16, 16), 3 * s, 3 * s);
     p.drawRoundedRect(r(14, 34, 36, 16), 3 * s, 3 * s);
