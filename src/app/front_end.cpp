@@ -3,7 +3,9 @@
 #include "app/app_documents.h"
 
 #include "app/root_view.h"
+#include "app/release_gate.h"
 #include "app/save_status_notice.h"
+#include "app/update_prompt.h"
 #include "app/unsaved_changes_prompt.h"
 #include "canvas/notice_banner.h"
 #include "canvas/palette/tool_palette.h"
@@ -43,6 +45,8 @@ FrontEnd::FrontEnd(HostServices& host, MainWindow& window, QObject* parent)
 
 FrontEnd::~FrontEnd()
 {
+    if (m_updates)
+        m_updates->stopSchedule();
     // The views read the stores: they go first, even while the window lives on.
     delete m_root.data();
 }
@@ -119,6 +123,7 @@ void FrontEnd::start()
     commands.menu->setStartDrawing([this] { m_drawing->start(); });
     commands.menu->setEditDrawing([this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
     root->banner().raise();
+    wireUpdates(root);
     m_window.setCentralWidget(root);
     if (auto notice = m_documents->takeNotice()) {
         if (notice->lasting)
@@ -126,6 +131,19 @@ void FrontEnd::start()
         else
             m_notices.show(notice->message);
     }
+}
+
+void FrontEnd::wireUpdates(RootView* root)
+{
+    UpdateHost host = m_updateHost;
+    host.appVersion = [this] { return m_host.appVersion(); };
+    host.flush = [this](std::function<void()> then) { m_dataFolder->flush(std::move(then)); };
+    host.restart = [this] { return m_host.restart(); };
+    host.openUrl = [this](const QString& url) { return m_host.openUrl(url); };
+    m_updates = std::make_unique<UpdateController>(m_updateStore, std::move(host));
+    // Above the canvas and the header; the gate above everything.
+    new UpdatePrompt(*m_updates, root);
+    new ReleaseGate(*m_updates, m_theme, root);
 }
 
 void FrontEnd::wireAssetSweep()
@@ -151,6 +169,8 @@ bool FrontEnd::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show && !m_shown && watched == m_window.centralWidget()) {
         m_shown = true;
         m_sweep->schedule(AssetSweep::firstDelayMs);
+        if (m_updates->insideHost())
+            m_updates->startSchedule();
     }
     return QObject::eventFilter(watched, event);
 }

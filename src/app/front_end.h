@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/root_view.h"
+#include "app/update_controller.h"
+#include "app/update_store.h"
 #include "canvas/card_view_registry.h"
 #include "canvas/notice_store.h"
 #include "canvas/palette/tool_palette.h"
@@ -33,6 +35,9 @@ public:
     FrontEnd(HostServices& host, MainWindow& window, QObject* parent = nullptr);
     ~FrontEnd() override;
 
+    // Where updates come from; without it (before start) the app offers none.
+    void setUpdateHost(UpdateHost host) { m_updateHost = std::move(host); }
+
     // Opens the data folder, creates the stores and the root view in the window.
     void start();
 
@@ -45,12 +50,15 @@ public:
     RootView* rootView() const { return m_root; }
     ToolPalette* toolPalette() const { return m_palette; }
     DrawingMode& drawingMode() const { return *m_drawing; }
+    UpdateStore& updateStore() { return m_updateStore; }
+    UpdateController* updates() const { return m_updates.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void wireAssetSweep();
+    void wireUpdates(RootView* root);
 
     HostServices& m_host;
     MainWindow& m_window;
@@ -72,6 +80,9 @@ private:
     QPointer<ToolPalette> m_palette;
     // Last: it saves through the data folder and follows the stores, so it goes first.
     std::unique_ptr<AppDocuments> m_documents;
+    UpdateHost m_updateHost;
+    UpdateStore m_updateStore;
+    std::unique_ptr<UpdateController> m_updates;
     quint64 m_droppedSeen = 0;
     bool m_shown = false;
 };

@@ -1,8 +1,11 @@
 #include "app/front_end.h"
 #include "host/app_identity.h"
+#include "host/http_service.h"
 #include "host/instance_lock.h"
 #include "host/local_host_services.h"
 #include "host/main_window.h"
+#include "host/network_updater.h"
+#include "host/self_replace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,12 +38,30 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Updates: where the release manifest lives and the key releases must be signed with
+    // are build settings.
+    NetworkHttpService http;
+    UpdaterConfig updaterConfig;
+    updaterConfig.manifestUrl = QStringLiteral(PINORA_UPDATE_MANIFEST_URL);
+    updaterConfig.publicKey = QStringLiteral(PINORA_UPDATE_PUBLIC_KEY);
+    updaterConfig.currentVersion = host.appVersion();
+    NetworkUpdater updater(updaterConfig);
+    // An update swapped in earlier has started: the install it replaced can go.
+    if (auto root = self_replace::installRoot(QCoreApplication::applicationDirPath()))
+        self_replace::removeLeftovers(*root);
+
     const QString stateFile =
         QDir(host.resolveDirectory(BaseDirectory::AppConfig)).filePath(identity::windowStateFileName);
     int status = 0;
     {
         MainWindow window(stateFile);
         FrontEnd frontEnd(host, window);
+        UpdateHost updates;
+        updates.http = &http;
+        updates.updater = &updater;
+        updates.manifestUrl = QStringLiteral(PINORA_UPDATE_MANIFEST_URL);
+        updates.downloadPage = QStringLiteral(PINORA_DOWNLOAD_PAGE_URL);
+        frontEnd.setUpdateHost(std::move(updates));
         frontEnd.start();
         window.restoreAndShow();
         status = app.exec();
@@ -49,7 +70,11 @@ int main(int argc, char** argv)
             window.saveState();
     }
 
-    if (host.restartRequested())
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    // After an update the running executable has moved aside: start the one now in its place.
+    if (host.restartRequested()) {
+        const QString next = updater.relaunchPath().isEmpty() ? QCoreApplication::applicationFilePath()
+                                                              : updater.relaunchPath();
+        QProcess::startDetached(next, QCoreApplication::arguments().mid(1));
+    }
     return status;
 }

@@ -190,6 +190,9 @@ private:
             answer = it->second(r);
         else if (auto any = m_routes.find({QString(), r.target}); any != m_routes.end())
             answer = any->second(r);
+        else if (auto path = m_routes.find({QString(), r.target.section(QLatin1Char('?'), 0, 0)});
+                 path != m_routes.end())
+            answer = path->second(r); // a route without a query answers any query
         else
             answer = Answer::withStatus(404, "Not Found", "not here");
         respond(c, answer);
