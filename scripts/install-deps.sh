@@ -9,7 +9,7 @@ debian_packages=(
   rapidjson-dev libgumbo-dev zlib1g-dev libsodium-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
-  zip unzip minisign python3
+  zip unzip minisign python3 desktop-file-utils appstream
   xvfb xauth xdotool
 )
 brew_packages=(cmake ninja ccache pkg-config qt rapidjson gumbo-parser zlib libsodium icu4c googletest
