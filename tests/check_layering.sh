@@ -12,12 +12,13 @@ forbid() { # layer, forbidden layers...
     fi
   done
 }
-forbid support host persistence document richtext io canvas cards app cli
-forbid document host persistence richtext io canvas cards app cli
-forbid richtext host persistence document io canvas cards app cli
-forbid persistence io canvas cards app cli
-forbid io canvas cards app cli
-forbid canvas cards app cli host
-forbid cards app cli host
-forbid host persistence document richtext io canvas cards app cli
+forbid support host persistence document richtext search io canvas cards app cli
+forbid document host persistence richtext search io canvas cards app cli
+forbid richtext host persistence document search io canvas cards app cli
+forbid search host persistence richtext io canvas cards app cli
+forbid persistence search io canvas cards app cli
+forbid io search canvas cards app cli
+forbid canvas search cards app cli host
+forbid cards search app cli host
+forbid host persistence document richtext search io canvas cards app cli
 exit $status

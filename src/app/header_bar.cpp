@@ -1,5 +1,8 @@
 #include "app/header_bar.h"
 
+#include "app/dialog_button.h"
+#include "app/search_icons.h"
+
 #include "canvas/canvas_view.h"
 #include "canvas/theme.h"
 #include "canvas/zoom_control.h"
@@ -12,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -63,12 +67,12 @@ private:
     int m_textWidth = 0;
 };
 
-QToolButton* iconButton(QWidget* parent, const QString& label, Icon icon)
+// The shared look of the header's icon buttons.
+template <typename Button> Button* styledIconButton(Button* b, const QString& label, const QIcon& icon)
 {
-    auto* b = new QToolButton(parent);
     b->setAccessibleName(label);
     b->setToolTip(label);
-    b->setIcon(lineIcon(icon, theme::ink, 16));
+    b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
     b->setFixedSize(32, 32);
     b->setAutoRaise(true);
@@ -79,6 +83,11 @@ QToolButton* iconButton(QWidget* parent, const QString& label, Icon icon)
                                     "QToolButton[dropTarget=\"true\"]{background:rgba(124,108,246,38);"
                                     "border:2px solid rgba(124,108,246,102)}"));
     return b;
+}
+
+QToolButton* iconButton(QWidget* parent, const QString& label, Icon icon)
+{
+    return styledIconButton(new QToolButton(parent), label, lineIcon(icon, theme::ink, 16));
 }
 
 const QString kCrumbStyle = QStringLiteral(
@@ -230,6 +239,12 @@ HeaderBar::HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& 
     m_name = new BoardNameField(store, this);
     m_row->addWidget(m_name, 0);
     m_row->addStretch(1);
+
+    m_search = styledIconButton(new DialogButton(this), QStringLiteral("Search"), magnifierIcon(16));
+    m_search->setToolTip(QStringLiteral("Search ") +
+                         QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText));
+    m_row->addWidget(m_search);
+    m_row->addSpacing(8 - 4);
 
     auto* history = new QWidget(this);
     auto* historyRow = new QHBoxLayout(history);

@@ -13,6 +13,7 @@ namespace pinora {
 
 class BoardStore;
 class CanvasView;
+class DialogButton;
 class ZoomControl;
 namespace theme {
 class CanvasTheme;
@@ -57,7 +58,7 @@ private:
 };
 
 // The strip across the top of the window: brand, back button and breadcrumbs of the ancestor
-// chain, the board-name field, and on the right undo, redo and the zoom control.
+// chain, the board-name field, and on the right search, undo, redo and the zoom control.
 class HeaderBar : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +69,7 @@ public:
     QToolButton* backButton() const { return m_back; }
     QList<QPushButton*> crumbs() const { return m_crumbs; }
     BoardNameField* nameField() const { return m_name; }
+    DialogButton* searchButton() const { return m_search; }
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
     ZoomControl* zoomControl() const { return m_zoom; }
@@ -91,6 +93,7 @@ private:
     QHBoxLayout* m_crumbRow;
     QList<QPushButton*> m_crumbs;
     BoardNameField* m_name;
+    DialogButton* m_search;
     QToolButton* m_undo;
     QToolButton* m_redo;
     ZoomControl* m_zoom;

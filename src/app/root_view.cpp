@@ -1,6 +1,7 @@
 #include "app/root_view.h"
 
 #include "app/header_bar.h"
+#include "app/search_panel.h"
 #include "canvas/canvas_view.h"
 #include "canvas/notice_banner.h"
 #include "canvas/theme.h"
@@ -24,6 +25,7 @@ RootView::RootView(BoardStore& store, const CardViewRegistry& registry, theme::C
     setObjectName(QStringLiteral("root"));
     m_canvas = new CanvasView(store, registry, theme, this);
     m_header = new HeaderBar(store, *m_canvas, theme, this);
+    m_search = new SearchPanel(store, *m_header->searchButton(), this);
     m_banner = new NoticeBanner(notices, this);
     connect(&m_theme, &theme::CanvasTheme::changed, this, qOverload<>(&QWidget::update));
     // Back and Forward reach us wherever the pointer or the focus is in this window.
@@ -50,6 +52,7 @@ void RootView::resizeEvent(QResizeEvent* event)
     m_canvas->setGeometry(rect());
     m_header->setGeometry(0, 0, width(), HeaderBar::kHeight);
     m_header->raise();
+    m_search->place();
     m_banner->raise();
 }
 

@@ -13,12 +13,13 @@ class CardViewRegistry;
 class HeaderBar;
 class NoticeBanner;
 class NoticeStore;
+class SearchPanel;
 namespace theme {
 class CanvasTheme;
 }
 
 // The window's content, back to front: the canvas of the current board filling the window, the
-// header bar, then the notice banner. It owns the navigation history: Back and Forward come from
+// header bar, the search panel when open, then the notice banner. It owns the navigation history: Back and Forward come from
 // the side mouse buttons, Cmd+[ and Cmd+] (Meta on other systems; never inside a text field)
 // and the swipe gesture.
 class RootView : public QWidget {
@@ -31,6 +32,7 @@ public:
     CanvasView& canvas() const { return *m_canvas; }
     HeaderBar& header() const { return *m_header; }
     NoticeBanner& banner() const { return *m_banner; }
+    SearchPanel& searchPanel() const { return *m_search; }
     NavigationHistory& history() { return m_history; }
     BoardNavigation& navigation() { return m_navigation; }
 
@@ -53,6 +55,7 @@ private:
     CanvasView* m_canvas;
     HeaderBar* m_header;
     NoticeBanner* m_banner;
+    SearchPanel* m_search;
     bool m_shown = false;
 };
 

@@ -23,5 +23,6 @@ int runCheck(const QStringList& arguments);
 int runMigrate(const QStringList& arguments);
 int runImport(const QStringList& arguments);
 int runBackup(const QStringList& arguments);
+int runSearch(const QStringList& arguments);
 
 } // namespace pinora::cli

@@ -29,6 +29,11 @@ std::span<const Command> commands()
          "boards, settings and images with a backup's; exit 1 failed, 2 usage (or restore without --yes), "
          "3 Pinora is running",
          runBackup},
+        {"search", "QUERY [--data DIR] [--json]",
+         "find boards by name and cards by their text, best first (at most 50), as the app's search does; "
+         "matched words in [brackets], or one JSON object per hit; reads without waiting for Pinora to "
+         "close; exit 0 found, 1 nothing found, 2 unreadable",
+         runSearch},
     };
     return list;
 }
