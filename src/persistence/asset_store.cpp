@@ -9,9 +9,15 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QtConcurrent>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pinora {
@@ -152,7 +158,7 @@ HostResult<AssetStore::StagedAsset> AssetStore::stageSync(const QString& id, con
         return std::unexpected(
             QStringLiteral("could not open %1: %2").arg(file.fileName(), file.errorString()));
     auto filled = fill(file);
-    if (filled && (!file.flush() || ::fsync(file.handle()) != 0))
+    if (filled && !file.flush())
         filled = std::unexpected(
             QStringLiteral("could not write %1: %2").arg(file.fileName(), file.errorString()));
     file.close();
@@ -163,12 +169,46 @@ HostResult<AssetStore::StagedAsset> AssetStore::stageSync(const QString& id, con
     return staged;
 }
 
-HostResult<void> AssetStore::commitStaged(const StagedAsset& staged)
+std::expected<void, AssetStore::CommitFailure> AssetStore::commitStaged(const std::vector<StagedAsset>& batch)
 {
-    if (auto r = m_host.rename(assetPath(staged.tempName), assetPath(staged.fileName)); !r)
-        return r;
-    adopt(staged.id, staged.fileName);
-    return {};
+    const QString folder = assetsFolder() + QLatin1Char('/');
+    // Every staged byte reaches the disk before any name points at it, so a power cut leaves
+    // either the old asset or the whole new one. One sync of the file system costs far less
+    // than a sync per file, which would wait for the disk once per asset.
+    const int fd = ::open(QFile::encodeName(assetsFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return std::unexpected(
+            CommitFailure{0, QStringLiteral("could not open %1: %2")
+                                 .arg(assetsFolder(), QString::fromLocal8Bit(std::strerror(errno)))});
+    const auto closeFolder = qScopeGuard([fd] { ::close(fd); });
+#ifdef Q_OS_LINUX
+    const bool synced = ::syncfs(fd) == 0;
+#else
+    bool synced = true;
+    for (const StagedAsset& staged : batch) {
+        QFile file(folder + staged.tempName);
+        synced = synced && file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
+    }
+#endif
+    if (!synced)
+        return std::unexpected(
+            CommitFailure{0, QStringLiteral("could not sync %1: %2")
+                                 .arg(assetsFolder(), QString::fromLocal8Bit(std::strerror(errno)))});
+    std::expected<void, CommitFailure> result;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const StagedAsset& staged = batch[i];
+        // rename(2) replaces an older file of the asset in one step.
+        if (std::rename(QFile::encodeName(folder + staged.tempName).constData(),
+                        QFile::encodeName(folder + staged.fileName).constData()) != 0) {
+            result = std::unexpected(
+                CommitFailure{i, QStringLiteral("could not rename %1: %2")
+                                     .arg(staged.tempName, QString::fromLocal8Bit(std::strerror(errno)))});
+            break;
+        }
+        adopt(staged.id, staged.fileName);
+    }
+    ::fsync(fd);
+    return result;
 }
 
 void AssetStore::discardStaged(const StagedAsset& staged)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace pinora {
 
@@ -52,8 +53,9 @@ public:
     std::optional<QString> pathSync(const QString& id);
 
     // A batch of assets written whole before any of them shows (a restore): each is streamed
-    // by `fill` into a temporary file beside the assets and synced, and only commitStaged()
-    // puts it in place; discardStaged() removes it. A crash leaves no asset half-written.
+    // by `fill` into a temporary file beside the assets, and only commitStaged() puts the
+    // batch in place, synced to the disk first; discardStaged() removes one. A crash leaves no
+    // asset half-written.
     struct StagedAsset {
         QString id;
         QString fileName; // its file under assets/ once committed
@@ -61,7 +63,14 @@ public:
     };
     using Fill = std::function<HostResult<void>(QIODevice& out)>;
     HostResult<StagedAsset> stageSync(const QString& id, const QString& mime, const Fill& fill);
-    HostResult<void> commitStaged(const StagedAsset& staged);
+    // Syncs the staged files, renames each into place in turn and syncs the folder once at the
+    // end (a sync per asset would wait for the disk once each). Stops at the first failure,
+    // reporting how many are in place by then.
+    struct CommitFailure {
+        size_t committed = 0;
+        QString error;
+    };
+    std::expected<void, CommitFailure> commitStaged(const std::vector<StagedAsset>& batch);
     void discardStaged(const StagedAsset& staged);
     // Bytes free on the disk that holds the assets; none when that cannot be told.
     std::optional<qint64> availableBytes() const;

@@ -179,22 +179,25 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
     for (auto& t : threads)
         t.join();
 
-    size_t committed = 0;
-    if (!failure) {
-        for (; committed < staged.size(); ++committed)
-            if (auto r = assets.commitStaged(*staged[committed]); !r) {
-                failure =
-                    QStringLiteral("could not store asset %1: %2").arg(staged[committed]->id, r.error());
-                break;
-            }
+    if (failure) {
+        for (const auto& s : staged)
+            if (s)
+                assets.discardStaged(*s);
+        return std::unexpected(*failure);
     }
-    if (!failure)
+    std::vector<AssetStore::StagedAsset> batch;
+    batch.reserve(staged.size());
+    for (auto& s : staged)
+        batch.push_back(std::move(*s));
+    auto put = assets.commitStaged(batch);
+    if (put)
         return {};
-    // Assets already in place by then are whole; the sweep removes them when nothing uses them.
-    for (size_t k = committed; k < staged.size(); ++k)
-        if (staged[k])
-            assets.discardStaged(*staged[k]);
-    return std::unexpected(*failure);
+    // Assets in place by then are whole; the sweep removes them when nothing uses them.
+    const size_t committed = put.error().committed;
+    for (size_t k = committed; k < batch.size(); ++k)
+        assets.discardStaged(batch[k]);
+    return std::unexpected(
+        QStringLiteral("could not store asset %1: %2").arg(batch[committed].id, put.error().error));
 }
 
 } // namespace
