@@ -13,6 +13,12 @@ namespace pinora {
 UpdateController::UpdateController(UpdateStore& store, UpdateHost host, QObject* parent)
     : QObject(parent), m_store(store), m_host(std::move(host))
 {
+    // The running version is known at once; a check only confirms it.
+    if (insideHost() && m_host.appVersion) {
+        UpdateState state = m_store.state();
+        state.current = m_host.appVersion();
+        m_store.set(std::move(state));
+    }
     m_first.setSingleShot(true);
     connect(&m_first, &QTimer::timeout, this, [this] { check(); });
     connect(&m_repeat, &QTimer::timeout, this, [this] { check(); });
