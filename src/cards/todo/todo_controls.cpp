@@ -1,11 +1,9 @@
 #include "cards/todo/todo_controls.h"
 
 #include "canvas/canvas_view.h"
+#include "cards/shell/card_part_accessible.h"
 #include "cards/todo/todo_item_drag.h"
 #include "cards/todo/todo_view.h"
-
-#include <QAccessibleObject>
-#include <QWindow>
 
 namespace pinora {
 
@@ -26,9 +24,9 @@ int TodoControl::row() const
 
 namespace {
 
-class TodoControlAccessible : public QAccessibleObject, public QAccessibleActionInterface {
+class TodoControlAccessible : public CardPartAccessible, public QAccessibleActionInterface {
 public:
-    explicit TodoControlAccessible(TodoControl* control) : QAccessibleObject(control) {}
+    explicit TodoControlAccessible(TodoControl* control) : CardPartAccessible(control) {}
 
     TodoControl* control() const { return static_cast<TodoControl*>(object()); }
     TodoView* card() const { return control() ? control()->card() : nullptr; }
@@ -38,18 +36,26 @@ public:
         return row >= 0 ? &card()->items()[size_t(row)] : nullptr;
     }
 
-    QWindow* window() const override
+    CardView* partCard() const override { return card(); }
+    QRectF partRect() const override
     {
-        const CanvasView* canvas = card() ? card()->context().canvas : nullptr;
-        return canvas && canvas->window() ? canvas->window()->windowHandle() : nullptr;
+        const int row = control() ? control()->row() : -1;
+        if (!card() || (row < 0 && control()->kind() != TodoControl::Kind::add))
+            return {};
+        switch (control()->kind()) {
+        case TodoControl::Kind::check:
+            return card()->checkBoxRect(row);
+        case TodoControl::Kind::text:
+            return card()->textRect(row);
+        case TodoControl::Kind::remove:
+            return card()->deleteRect(row).value_or(QRectF());
+        case TodoControl::Kind::handle:
+            return card()->handleRect(row);
+        case TodoControl::Kind::add:
+            return card()->addButtonRect();
+        }
+        return {};
     }
-    QAccessibleInterface* parent() const override
-    {
-        return card() ? QAccessible::queryAccessibleInterface(card()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QAccessible::Role role() const override
     {
@@ -107,39 +113,11 @@ public:
         }
         return s;
     }
-    QRect rect() const override
-    {
-        const CanvasView* canvas = card() ? card()->context().canvas : nullptr;
-        const int row = control() ? control()->row() : -1;
-        if (!canvas || (row < 0 && control()->kind() != TodoControl::Kind::add))
-            return {};
-        QRectF local;
-        switch (control()->kind()) {
-        case TodoControl::Kind::check:
-            local = card()->checkBoxRect(row);
-            break;
-        case TodoControl::Kind::text:
-            local = card()->textRect(row);
-            break;
-        case TodoControl::Kind::remove:
-            local = card()->deleteRect(row).value_or(QRectF());
-            break;
-        case TodoControl::Kind::handle:
-            local = card()->handleRect(row);
-            break;
-        case TodoControl::Kind::add:
-            local = card()->addButtonRect();
-            break;
-        }
-        const QRect onView = canvas->viewportTransform().mapRect(card()->mapRectToScene(local)).toRect();
-        return QRect(canvas->viewport()->mapToGlobal(onView.topLeft()), onView.size());
-    }
-
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::ActionInterface)
             return static_cast<QAccessibleActionInterface*>(this);
-        return QAccessibleObject::interface_cast(type);
+        return CardPartAccessible::interface_cast(type);
     }
     QStringList actionNames() const override
     {
