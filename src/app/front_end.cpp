@@ -20,11 +20,14 @@
 #include "cards/file/file_library.h"
 #include "cards/file/file_view.h"
 #include "cards/image/image_view.h"
+#include "cards/link/link_preview_fetcher.h"
+#include "cards/link/link_view.h"
 #include "cards/menu/canvas_commands.h"
 #include "cards/menu/card_menu_controller.h"
 #include "document/board_store.h"
 #include "document/settings.h"
 #include "document/undo_history.h"
+#include "host/http_service.h"
 #include "host/main_window.h"
 #include "persistence/asset_references.h"
 #include "persistence/asset_store.h"
@@ -49,6 +52,7 @@ FrontEnd::~FrontEnd()
         m_updates->stopSchedule();
     // The views read the stores: they go first, even while the window lives on.
     delete m_root.data();
+    delete std::exchange(m_previews, nullptr);
 }
 
 void FrontEnd::start()
@@ -81,8 +85,15 @@ void FrontEnd::start()
     // Drawing mode: its sketch lives beside the board store; drawing cards open it for editing.
     m_drawing = std::make_unique<DrawingMode>(*m_board);
     registerDrawingView(m_cardViews, *m_drawing);
-    // Image cards draw their pictures from the asset store, decoded once per picture.
-    registerImageView(m_cardViews, {new PictureLibrary(*m_assets, this), &choosePictureFile});
+    // Image and link cards draw their pictures from the asset store, decoded once per picture.
+    auto* pictures = new PictureLibrary(*m_assets, this);
+    registerImageView(m_cardViews, {pictures, &choosePictureFile});
+    // Link cards fetch their previews as they are shown and open their addresses with the system.
+    m_http = std::make_unique<NetworkHttpService>();
+    PreviewNetwork network;
+    network.http = m_http.get();
+    m_previews = new LinkPreviewFetcher(*m_board, *m_assets, network, this);
+    registerLinkView(m_cardViews, {pictures, m_previews, [this](const QString& url) { return m_host.openUrl(url); }});
     // The host's opener, save dialog and writes, for file cards and the card menu.
     FileHost files;
     files.openPath = [this](const QString& path) { return m_host.openPath(path); };

@@ -23,6 +23,8 @@ class BoardStore;
 class DataFolderStore;
 class DrawingMode;
 class FileLibrary;
+class LinkPreviewFetcher;
+class NetworkHttpService;
 class MainWindow;
 class SettingsStore;
 
@@ -52,6 +54,7 @@ public:
     DrawingMode& drawingMode() const { return *m_drawing; }
     UpdateStore& updateStore() { return m_updateStore; }
     UpdateController* updates() const { return m_updates.get(); }
+    LinkPreviewFetcher* linkPreviews() const { return m_previews; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +73,9 @@ private:
     // File cards' previews and imports: they read the asset store, so they go before it.
     std::unique_ptr<FileLibrary> m_files;
     std::unique_ptr<AssetSweep> m_sweep;
+    // Page previews of link cards.
+    std::unique_ptr<NetworkHttpService> m_http;
+    LinkPreviewFetcher* m_previews = nullptr; // a child, deleted with the views
     // Until the settings store exists the canvas takes the default background and pattern.
     theme::CanvasTheme m_theme;
     NoticeStore m_notices;

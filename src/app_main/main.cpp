@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QNetworkProxyFactory>
 #include <QProcess>
 
 #include <cstdio>
@@ -25,6 +26,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(identity::version);
     QApplication::setDesktopFileName(identity::identifier);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pinora.svg")));
+
+    // Requests go through the system's proxy settings, as in any desktop application (on
+    // Linux http_proxy, https_proxy and no_proxy); local addresses stay refused all the same.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     LocalHostServices host;
 

@@ -2,6 +2,7 @@
 
 #include "cards/board/board_tile_view.h"
 #include "cards/column/column_view.h"
+#include "cards/link/link_view.h"
 #include "cards/note/note_view.h"
 #include "cards/note/title_view.h"
 #include "cards/shape/frame_view.h"
@@ -21,6 +22,9 @@ void registerCardViews(CardViewRegistry& registry)
     registry.registerView(NodeType::shape, [](const CardViewContext& c, const NodePtr& n) { return new ShapeView(c, n); });
     registry.registerView(NodeType::line, [](const CardViewContext& c, const NodePtr& n) { return new LineView(c, n); });
     registry.registerView(NodeType::frame, [](const CardViewContext& c, const NodePtr& n) { return new FrameView(c, n); });
+    // Links drawn from their stored previews; the app registers them again with the services
+    // that fetch previews, load their pictures and open addresses.
+    registerLinkView(registry, {});
     // A column draws its items with the views registered here.
     registry.registerView(NodeType::column, [&registry](const CardViewContext& c, const NodePtr& n) {
         return new ColumnView(c, n, registry);

@@ -238,6 +238,23 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
         }
         break;
     }
+    case Icon::Link: {
+        // Two chain links across the diagonal, each open where the other passes through it.
+        p.translate(12, 12);
+        p.rotate(-45);
+        QPainterPath links;
+        links.moveTo(-1, -4);
+        links.lineTo(-6, -4);
+        links.arcTo(QRectF(-10, -4, 8, 8), 90, 180);
+        links.lineTo(-1, 4);
+        links.moveTo(1, 4);
+        links.lineTo(6, 4);
+        links.arcTo(QRectF(2, -4, 8, 8), -90, 180);
+        links.lineTo(1, -4);
+        p.drawPath(links);
+        p.drawLine(QPointF(-4, 0), QPointF(4, 0));
+        break;
+    }
     }
     p.restore();
 }

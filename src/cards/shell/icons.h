@@ -46,6 +46,7 @@ enum class Icon {
     FileArchive,
     FileSheet,
     FileCode,
+    Link,
 };
 
 QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth = 2);
