@@ -16,6 +16,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -266,4 +268,40 @@ TEST(SearchPanel, EmptyListsSayWhy)
     f.store.renameBoard("projects", "Zebra crossing");
     EXPECT_EQ(f.hitIds(), QStringList({"projects"}));
     EXPECT_FALSE(f.panel().emptyLine()->isVisible());
+}
+
+TEST(SearchPanel, LooksAsDesigned)
+{
+    PanelFixture f(QSize(1280, 820));
+    f.key(Qt::Key_F, Qt::ControlModifier);
+    f.type("road");
+    spin(50);
+    const QImage img = f.root->grab().toImage();
+    if (const QByteArray dir = qgetenv("PINORA_GRAB_DIR"); !dir.isEmpty())
+        img.save(QDir(QString::fromUtf8(dir)).filePath(QStringLiteral("search-panel.png")));
+    const QRect panel = f.panel().geometry();
+    auto px = [&](QPoint p) { return img.pixelColor(p).name(); };
+    // White card with its 1 px line border; the active first row tinted, the next ones not.
+    EXPECT_EQ(px({panel.center().x(), panel.top()}), "#e2e2e2");
+    EXPECT_EQ(px({panel.left() + 30, panel.top() + 6}), "#ffffff");
+    const QRect first = f.list()->visualRect(f.list()->model()->index(0, 0));
+    const QRect second = f.list()->visualRect(f.list()->model()->index(1, 0));
+    const QPoint inFirst =
+        f.list()->viewport()->mapTo(f.root.get(), QPoint(first.right() - 4, first.center().y()));
+    const QPoint inSecond =
+        f.list()->viewport()->mapTo(f.root.get(), QPoint(second.right() - 4, second.center().y()));
+    EXPECT_EQ(px(inFirst), "#f1f1f1");
+    EXPECT_EQ(px(inSecond), "#ffffff");
+    // The matched word sits on the accent at 20 % over the tint.
+    const QColor mark = QColor(0x7c, 0x6c, 0xf6);
+    bool marked = false;
+    const QRect row(f.list()->viewport()->mapTo(f.root.get(), first.topLeft()), first.size());
+    for (int y = row.top(); y <= row.bottom() && !marked; ++y)
+        for (int x = row.left(); x <= row.right() && !marked; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            marked = std::abs(c.red() - (0xf1 + (mark.red() - 0xf1) / 5)) <= 2 &&
+                     std::abs(c.blue() - (0xf1 + (mark.blue() - 0xf1) / 5)) <= 2 &&
+                     std::abs(c.green() - (0xf1 + (mark.green() - 0xf1) / 5)) <= 2;
+        }
+    EXPECT_TRUE(marked) << "no highlighted run in the first row";
 }
