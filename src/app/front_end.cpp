@@ -58,7 +58,7 @@ FrontEnd::~FrontEnd()
 void FrontEnd::start()
 {
     if (auto opened = m_dataFolder->open(); !opened)
-        log::warning(QStringLiteral("could not read the data folder; starting empty"), opened.error());
+        log::error(QStringLiteral("could not read the data folder; starting empty"), opened.error());
     // Closing waits for every pending write; only then does the window really go, unless
     // changes could not be saved: then the user decides.
     auto* unsaved = new UnsavedChangesPrompt(*m_dataFolder, m_host, &m_window);

@@ -4,6 +4,7 @@
 #include "app/search_icons.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/key_text.h"
 #include "canvas/theme.h"
 #include "canvas/zoom_control.h"
 #include "cards/shell/icons.h"
@@ -108,7 +109,7 @@ BoardNameField::BoardNameField(BoardStore& store, QWidget* parent)
     row->addWidget(m_display);
     row->addWidget(m_field);
     m_display->setToolTip(QStringLiteral("Rename board"));
-    m_display->setAccessibleName(QStringLiteral("Rename board"));
+    m_display->setAccessibleDescription(QStringLiteral("Rename board"));
     m_display->setFont(theme::uiFont(13, 500));
     m_display->setMaximumWidth(kMaxWidth);
     m_display->setCursor(Qt::PointingHandCursor);
@@ -140,6 +141,8 @@ void BoardNameField::showBoard(const QString& boardId, const QString& name)
     m_name = name;
     const QFontMetricsF fm(m_display->font());
     m_display->setText(fm.elidedText(name, Qt::ElideRight, kMaxWidth - 12));
+    // Announced by the board's whole name; what pressing it does is its description.
+    m_display->setAccessibleName(name);
 }
 
 void BoardNameField::startEditing()
@@ -241,8 +244,7 @@ HeaderBar::HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& 
     m_row->addStretch(1);
 
     m_search = styledIconButton(new DialogButton(this), QStringLiteral("Search"), magnifierIcon(16));
-    m_search->setToolTip(QStringLiteral("Search ") +
-                         QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText));
+    m_search->setToolTip(QStringLiteral("Search ") + shortcutText(Qt::CTRL | Qt::Key_F));
     m_row->addWidget(m_search);
     m_row->addSpacing(8 - 4);
 
@@ -251,9 +253,9 @@ HeaderBar::HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& 
     historyRow->setContentsMargins(0, 0, 0, 0);
     historyRow->setSpacing(2);
     m_undo = iconButton(history, QStringLiteral("Undo"), Icon::Undo);
-    m_undo->setToolTip(QStringLiteral("Undo ⌘Z"));
+    m_undo->setToolTip(QStringLiteral("Undo ") + shortcutText(Qt::CTRL | Qt::Key_Z));
     m_redo = iconButton(history, QStringLiteral("Redo"), Icon::Redo);
-    m_redo->setToolTip(QStringLiteral("Redo ⇧⌘Z"));
+    m_redo->setToolTip(QStringLiteral("Redo ") + shortcutText(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     historyRow->addWidget(m_undo);
     historyRow->addWidget(m_redo);
     m_row->addWidget(history);

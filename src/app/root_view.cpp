@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <cmath>
 
 namespace pinora {
 
@@ -138,11 +140,15 @@ bool RootView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::NativeGesture: {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::SwipeNativeGesture) {
-            // The swipe's value is its direction: positive from the left edge, back.
-            if (gesture->value() > 0)
+            // The swipe's value is its direction as an angle (0 right, 90 up, 180 left, 270
+            // down): left goes back, right forward, vertical swipes do nothing.
+            const double angle = std::fmod(std::fmod(gesture->value(), 360.0) + 360.0, 360.0);
+            if (std::abs(angle - 180) < 45)
                 m_navigation.back();
-            else if (gesture->value() < 0)
+            else if (angle < 45 || angle > 315)
                 m_navigation.forward();
+            // Accepted, or it would go on to each parent widget and step again there.
+            event->accept();
             return true;
         }
         break;

@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_accessibility.h"
 #include "canvas/card_focus.h"
+#include "canvas/key_text.h"
 #include "document/board_store.h"
 #include "document/node_types.h"
 #include "document/selectors.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -165,10 +167,13 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
 
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("emptyBoardHint"));
-    m_hint->setText(QStringLiteral(
-        "Drag a note, to-do, title, image, link, board, column, frame or shape from the toolbar onto the "
-        "canvas, draw with the pen, or drop and paste images.\nStack cards in columns for a Kanban board. "
-        "Move cards between boards with ⌘X and ⌘V, or drag them onto a board tile."));
+    m_hint->setText(
+        QStringLiteral(
+            "Drag a note, to-do, title, image, link, board, column, frame or shape from the toolbar "
+            "onto the canvas, draw with the pen, or drop and paste images.\nStack cards in columns "
+            "for a Kanban board. Move cards between boards with %1 and %2, or drag them onto a "
+            "board tile.")
+            .arg(shortcutText(Qt::CTRL | Qt::Key_X), shortcutText(Qt::CTRL | Qt::Key_V)));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     m_hint->setFont(theme::uiFont(13));
@@ -801,14 +806,7 @@ void CanvasView::wheelEvent(QWheelEvent* event)
             factor = std::pow(2.0, 0.02 * pixels.y());
         else
             factor = std::pow(2.0, 0.2 * angle.y() / 120.0);
-        stopAnimation();
-        startMove();
-        // Applied at once; the viewport is saved when the pinch comes to rest below.
-        const Viewport from = liveViewport();
-        const QPointF a = event->position();
-        const double z = clampZoom(from.zoom * factor);
-        const double cx = (a.x() - from.x) / from.zoom, cy = (a.y() - from.y) / from.zoom;
-        applyViewport({a.x() - cx * z, a.y() - cy * z, z});
+        zoomByAt(factor, event->position());
     } else {
         // Scrolling pans by half the distance; a notch is wheelScrollLines lines of 20 px.
         QPointF delta;
@@ -825,6 +823,33 @@ void CanvasView::wheelEvent(QWheelEvent* event)
     }
     m_wheelRest.start();
     event->accept();
+}
+
+void CanvasView::zoomByAt(double factor, QPointF anchor)
+{
+    stopAnimation();
+    startMove();
+    // Applied at once; the viewport is saved when the zoom comes to rest.
+    const Viewport from = liveViewport();
+    const double z = clampZoom(from.zoom * factor);
+    const double cx = (anchor.x() - from.x) / from.zoom, cy = (anchor.y() - from.y) / from.zoom;
+    applyViewport({anchor.x() - cx * z, anchor.y() - cy * z, z});
+}
+
+bool CanvasView::viewportEvent(QEvent* event)
+{
+    // A trackpad pinch, where the platform reports it as a gesture: its value is the change of
+    // scale since the last event.
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && std::isfinite(gesture->value())) {
+            zoomByAt(1 + gesture->value(), gesture->position());
+            m_wheelRest.start();
+            event->accept();
+            return true;
+        }
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)

@@ -164,6 +164,7 @@ Q_SIGNALS:
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -193,6 +194,8 @@ private:
     void onStateChanged(const State& state, const State& previous);
     // Hands the store's edit request to the card view that shows the card, once.
     void takeEditRequest(const State& state);
+    // Zooms by a factor, keeping the canvas point under the anchor (view pixels) in place.
+    void zoomByAt(double factor, QPointF anchor);
     void rebuild();
     void syncCards(const NodeList& list);
     void cardsChanged();

@@ -3,9 +3,10 @@
 #include "canvas/theme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,12 +37,29 @@ QIcon closeIcon()
 }
 } // namespace
 
+namespace {
+
+// The banner is a status region: screen readers read a new notice when they are done speaking.
+QAccessibleInterface* bannerFactory(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("pinora::NoticeBanner") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StatusBar);
+    return nullptr;
+}
+
+} // namespace
+
 NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_text(new QLabel(this)), m_dismiss(new QPushButton(this)),
       m_enter(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("noticeBanner"));
     setAttribute(Qt::WA_TranslucentBackground);
+    static const bool accessible = [] {
+        QAccessible::installFactory(bannerFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAccessibleName(QStringLiteral("Notice"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kShadowReach + 14, kShadowReach + 8, kShadowReach + 8, kShadowReach + 8);
@@ -54,6 +72,7 @@ NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
     m_text->setMinimumWidth(0);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_text, 1);
+    m_text->installEventFilter(this);
     m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     m_dismiss->setToolTip(QStringLiteral("Dismiss"));
     m_dismiss->setIcon(closeIcon());
@@ -112,8 +131,8 @@ void NoticeBanner::follow()
     if (notice->id == m_shownId)
         return;
     m_shownId = notice->id;
-    m_text->setText(notice->message);
     m_text->setToolTip(notice->message); // the line may be cut short
+    elide();
     if (notice->lasting)
         m_timeout.stop();
     else
@@ -123,8 +142,18 @@ void NoticeBanner::follow()
     raise();
     m_enter->stop();
     m_enter->start();
-    QAccessibleEvent event(this, QAccessible::Alert);
+    // Announced as a status (politely, after what is being read), not as an alert: the label
+    // carries the whole message as its name.
+    m_text->setAccessibleName(notice->message);
+    QAccessibleEvent event(m_text, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+}
+
+void NoticeBanner::elide()
+{
+    // One line: a message too long for the banner ends in an ellipsis.
+    const QString message = this->message();
+    m_text->setText(m_text->fontMetrics().elidedText(message, Qt::ElideRight, std::max(0, m_text->width())));
 }
 
 void NoticeBanner::place()
@@ -144,6 +173,8 @@ bool NoticeBanner::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    else if (watched == m_text && event->type() == QEvent::Resize)
+        elide();
     return QWidget::eventFilter(watched, event);
 }
 

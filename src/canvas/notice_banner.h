@@ -37,6 +37,7 @@ protected:
 private:
     void follow();
     void place();
+    void elide();
 
     NoticeStore& m_store;
     QLabel* m_text;

@@ -3,11 +3,14 @@
 #include "document/palette.h"
 #include "document/settings.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -181,15 +184,42 @@ void paintShadowBlend(QPainter& painter, const QRectF& box, double radius, Shado
     painter.setOpacity(o);
 }
 
+double pointsForPixels(double pixels, double dpi)
+{
+    if (dpi <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    }
+    return pixels * 72 / dpi;
+}
+
+namespace {
+
+// A platform's own font family, unless it is only a generic alias (no desktop font set).
+QStringList systemFamily(QFontDatabase::SystemFont which)
+{
+    const QString family = QFontDatabase::systemFont(which).family();
+    static const QStringList generic{QStringLiteral("Sans Serif"), QStringLiteral("sans-serif"),
+                                     QStringLiteral("Sans"),       QStringLiteral("Monospace"),
+                                     QStringLiteral("monospace"),  QStringLiteral("Helvetica")};
+    if (family.isEmpty() || generic.contains(family, Qt::CaseInsensitive))
+        return {};
+    return {family};
+}
+
+} // namespace
+
 QFont uiFont(double pixelSize, int weight)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("SF Pro Text"), QStringLiteral("Inter"), QStringLiteral("Segoe UI"),
-                   QStringLiteral("system-ui"), QStringLiteral("sans-serif")});
+    f.setFamilies(systemFamily(QFontDatabase::GeneralFont) +
+                  QStringList{QStringLiteral("SF Pro Text"), QStringLiteral("Inter"),
+                              QStringLiteral("Segoe UI"), QStringLiteral("system-ui"),
+                              QStringLiteral("sans-serif")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     if (pixelSize != std::floor(pixelSize))
-        f.setPointSizeF(pixelSize * 0.75); // half pixels: keep the fraction
+        f.setPointSizeF(pointsForPixels(pixelSize)); // half pixels: keep the fraction
     f.setWeight(QFont::Weight(weight));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
@@ -199,9 +229,11 @@ QFont uiFont(double pixelSize, int weight)
 QFont monoFont(double pixelSize)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("SFMono-Regular"), QStringLiteral("Menlo"), QStringLiteral("Monaco"),
-                   QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
-                   QStringLiteral("monospace")});
+    f.setFamilies(systemFamily(QFontDatabase::FixedFont) +
+                  QStringList{QStringLiteral("SFMono-Regular"), QStringLiteral("Menlo"),
+                              QStringLiteral("Monaco"), QStringLiteral("Consolas"),
+                              QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
+                              QStringLiteral("monospace")});
     f.setStyleHint(QFont::Monospace);
     f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     return f;

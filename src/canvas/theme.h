@@ -73,6 +73,9 @@ inline constexpr double dialog = 16;
 
 // Type. Sizes in pixels; weights as CSS numbers.
 inline constexpr int kTextSize = 13;
+// Points that make the given pixels on a device of that dpi (the primary screen's when 0):
+// pixel sizes stay pixels on every screen.
+double pointsForPixels(double pixels, double dpi = 0);
 QFont uiFont(double pixelSize = kTextSize, int weight = 400);
 QFont monoFont(double pixelSize = kTextSize);
 inline constexpr double kWideSpacing = 0.025; // em

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,4 +268,26 @@ TEST(RootView, CanvasColourRecoloursTheWindowAtOnce)
     EXPECT_EQ(img.pixelColor(500, 600).name(), QStringLiteral("#ffffff"));
     EXPECT_EQ(img.pixelColor(600, 10).name(), QStringLiteral("#ffffff"));
     EXPECT_EQ(f.root->canvas().liveViewport(), (Viewport{0, 0, 1}));
+}
+
+TEST(Navigation, SwipesLeftGoBackRightGoForwardVerticalDoNothing)
+{
+    RootFixture f;
+    const QString a = f.addBoard(f.home, QStringLiteral("A"));
+    const QString b = f.addBoard(a, QStringLiteral("B"));
+    f.store.switchBoard(b);
+    f.show();
+    auto swipe = [&](double angle) {
+        QNativeGestureEvent event(Qt::SwipeNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                  {500, 400}, {500, 400}, {500, 400}, angle, {}, 0);
+        QApplication::sendEvent(f.root->canvas().viewport(), &event);
+    };
+    const struct {
+        double angle;
+        QString expected;
+    } steps[] = {{180, a}, {90, a}, {270, a}, {180, f.home}, {0, a}, {360, b}, {-90, b}};
+    for (const auto& step : steps) {
+        swipe(step.angle);
+        EXPECT_EQ(f.current(), step.expected) << "after a swipe at " << step.angle;
+    }
 }

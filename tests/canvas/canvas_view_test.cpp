@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -348,4 +349,46 @@ TEST(CanvasView, AnEditRequestReachesItsCardOnceAndIsAnswered)
     f.store.requestFocus(inner);
     EXPECT_EQ(f.store.state().focusNodeId, std::optional<QString>(inner));
     EXPECT_EQ(f.box(tile)->editRequests, 0);
+}
+
+TEST(CanvasView, APinchGestureZoomsAboutThePointer)
+{
+    CanvasFixture f;
+    auto pinch = [&](double value, QPointF at) {
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                  f.surface()->mapToGlobal(at), value, {}, 0);
+        QApplication::sendEvent(f.surface(), &event);
+    };
+    const QPointF at(200, 150);
+    const QPointF before = f.canvas->toCanvas(at);
+    pinch(0.5, at);
+    EXPECT_DOUBLE_EQ(f.canvas->liveViewport().zoom, 1.5);
+    const QPointF after = f.canvas->toCanvas(at);
+    EXPECT_NEAR(after.x(), before.x(), 1e-9);
+    EXPECT_NEAR(after.y(), before.y(), 1e-9);
+    for (int i = 0; i < 20; ++i)
+        pinch(0.5, at);
+    EXPECT_DOUBLE_EQ(f.canvas->liveViewport().zoom, 3) << "clamped";
+    pinch(std::nan(""), at);
+    EXPECT_DOUBLE_EQ(f.canvas->liveViewport().zoom, 3);
+}
+
+TEST(CanvasView, ACardOfAKindWithoutItsOwnViewIsAPlainCardNotAnInvisibleOne)
+{
+    BoardStore store;
+    CardViewRegistry none;
+    theme::CanvasTheme theme;
+    CanvasView canvas(store, none, theme);
+    canvas.resize(800, 600);
+    canvas.show();
+    const QString home = store.state().rootBoardId;
+    const QString link = store.addNode(home, NodeType::url, {100, 100}, {.focus = false});
+    CardView* view = canvas.cardView(link);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_GT(view->cardSize().width(), 0);
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("Link"));
+    store.selectNodes(home, {link});
+    store.deleteNodes(home, {link});
+    EXPECT_FALSE(canvas.cardView(link));
 }

@@ -2,6 +2,8 @@
 
 #include "canvas/notice_banner.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,4 +46,29 @@ TEST(NoticeBanner, ShowsReplacesDismissesAndTimesOut)
     EXPECT_TRUE(banner.isVisible());
     EXPECT_TRUE(waitUntil([&] { return !banner.isVisible(); }, 1500));
     EXPECT_FALSE(store.notice().has_value());
+}
+
+TEST(NoticeBanner, ALongMessageIsOneLineWithAnEllipsisAndAStatusForScreenReaders)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    NoticeStore store;
+    NoticeBanner banner(store, &window);
+    window.show();
+    const QString message =
+        QStringLiteral("Could not store the file ") + QString(300, QLatin1Char('x')) + QStringLiteral(".pdf");
+    store.show(message);
+    auto* text = banner.findChild<QLabel*>();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->width());
+    EXPECT_EQ(banner.message(), message) << "the whole message is kept";
+    EXPECT_EQ(text->toolTip(), message);
+    EXPECT_EQ(text->accessibleName(), message);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&banner);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::StatusBar) << "a polite status, not an alert";
+
+    store.show(QStringLiteral("Short"));
+    EXPECT_EQ(text->text(), QStringLiteral("Short"));
 }

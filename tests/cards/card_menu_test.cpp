@@ -46,7 +46,7 @@ struct ModelFixture : MenuFixture {
         CardMenuActions a;
         a.store = &store;
         a.styles = styles;
-        a.mac = false;
+        a.keys = KeyNames::Words;
         a.openFile = [](const FileData&) {};
         a.saveFile = [](const FileData&) {};
         a.now = QDateTime::currentDateTimeUtc();
@@ -69,8 +69,9 @@ TEST(CardMenuModel, SingleNoteHasEveryBoardSectionWithShortcuts)
     EXPECT_EQ(itemIds(m), QStringList({"cut", "copy", "duplicate", "delete", "edit", "copy-style", "paste-style", "group",
                                        "frame", "lock", "front", "back"}));
     EXPECT_EQ(m.item("cut")->shortcut, "Ctrl+X");
-    EXPECT_EQ(m.item("copy-style")->shortcut, "⌥Ctrl+C");
-    EXPECT_EQ(m.item("delete")->shortcut, "⌫");
+    EXPECT_EQ(m.item("copy-style")->shortcut, "Ctrl+Alt+C");
+    EXPECT_EQ(m.item("delete")->shortcut, "Del");
+    EXPECT_EQ(m.item("edit")->shortcut, "Return");
     EXPECT_TRUE(m.item("delete")->danger);
     EXPECT_EQ(m.item("edit")->label, "Edit");
     EXPECT_EQ(m.item("lock")->label, "Lock Position");
@@ -78,10 +79,12 @@ TEST(CardMenuModel, SingleNoteHasEveryBoardSectionWithShortcuts)
     EXPECT_EQ(m.footer, "Created just now");
 
     CardMenuActions mac = f.actions();
-    mac.mac = true;
+    mac.keys = KeyNames::Symbols;
     const MenuModel onMac = buildMenuModel(f.store.state(), cardsOf(f.home, {note}), mac);
     EXPECT_EQ(onMac.item("copy")->shortcut, "⌘C");
     EXPECT_EQ(onMac.item("paste-style")->shortcut, "⌥⌘V");
+    EXPECT_EQ(onMac.item("delete")->shortcut, "⌫");
+    EXPECT_EQ(onMac.item("edit")->shortcut, "↩");
 
     // Locked: the item unlocks; a card gone from the board opens nothing.
     f.store.setNodesLocked(f.home, {note}, true);
@@ -107,7 +110,7 @@ TEST(CardMenuModel, EditLabelFollowsTheKind)
         if (c.label) {
             ASSERT_TRUE(edit) << nodeTypeName(c.type).toStdString();
             EXPECT_EQ(edit->label, QString::fromUtf8(c.label));
-            EXPECT_EQ(edit->shortcut, "↩");
+            EXPECT_EQ(edit->shortcut, "Return");
         } else {
             EXPECT_FALSE(edit) << nodeTypeName(c.type).toStdString();
         }
@@ -150,7 +153,7 @@ TEST(CardMenuModel, HidePictureLabelsFollowTheImages)
     const MenuModel one = f.cardMenu({shown});
     ASSERT_TRUE(one.item("hide"));
     EXPECT_EQ(one.item("hide")->label, "Hide picture");
-    EXPECT_EQ(one.item("hide")->shortcut, "⇧H");
+    EXPECT_EQ(one.item("hide")->shortcut, "Shift+H");
     EXPECT_EQ(f.cardMenu({shown, hidden}).item("hide")->label, "Hide pictures");
     EXPECT_EQ(f.cardMenu({hidden, hidden2}).item("hide")->label, "Show pictures");
     EXPECT_EQ(f.cardMenu({hidden, empty}).item("hide")->label, "Show picture");

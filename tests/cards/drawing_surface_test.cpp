@@ -71,9 +71,8 @@ TEST(DrawingSurface, TheBarCarriesItsControlsWithTheirNamesAndStates)
     EXPECT_EQ(bar.colourPopover()->accessibleName(), "Pen colour");
     EXPECT_EQ(bar.widthPopover()->accessibleName(), "Pen width");
     EXPECT_EQ(bar.undoButton()->accessibleName(), "Undo");
-    const QString key = commandKeyLabel(runningOnMac());
-    EXPECT_EQ(bar.undoButton()->toolTip(), "Undo (" + key + "Z)");
-    EXPECT_EQ(bar.redoButton()->toolTip(), "Redo (⇧" + key + "Z)");
+    EXPECT_EQ(bar.undoButton()->toolTip(), "Undo (Ctrl+Z)");
+    EXPECT_EQ(bar.redoButton()->toolTip(), "Redo (Ctrl+Shift+Z)");
     EXPECT_EQ(bar.cancelButton()->text(), "Cancel");
     EXPECT_EQ(bar.saveButton()->text(), "Save");
     EXPECT_EQ(bar.colourWell()->accessibleName(), "Custom pen colour");

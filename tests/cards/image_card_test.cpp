@@ -135,8 +135,10 @@ TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)
     f.dropFiles({f.textFile(QStringLiteral("a.txt"))}, centre);
     ASSERT_TRUE(waitUntil([&] { return !f.imports.busy() && nodesOf(f.store.state(), f.home).size() == 2; }));
     EXPECT_FALSE(f.dataOf(id).assetId);
-    EXPECT_EQ(nodesOf(f.store.state(), f.home)[1]->type, NodeType::file);
+    const NodePtr fileCard = nodesOf(f.store.state(), f.home)[1];
+    EXPECT_EQ(fileCard->type, NodeType::file);
     EXPECT_FALSE(f.image(id)->fileDragOver());
+    f.store.updateNodePosition(f.home, fileCard->id, {900, 900}); // off the image card
 
     // Two pictures: the first fills the card, the second is ignored.
     f.dropFiles({f.pictureFile(QStringLiteral("first.png"), 300, 100),

@@ -31,9 +31,9 @@ int shadowMargin()
     return int(std::ceil(theme::shadowReach(theme::Shadow::Float)));
 }
 
-QString shortcutText(bool shift)
+QString historyShortcut(bool shift)
 {
-    return (shift ? QStringLiteral("⇧") : QString()) + commandKeyLabel(runningOnMac()) + QStringLiteral("Z");
+    return shortcutText(shift ? Qt::CTRL | Qt::SHIFT | Qt::Key_Z : Qt::CTRL | Qt::Key_Z);
 }
 
 DrawingBarButton::IconPainter lineIconPainter(Icon icon)
@@ -187,9 +187,9 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
         popover->setFixedSize(kIconButton);
 
     m_undo = new DrawingBarButton(QStringLiteral("Undo"), lineIconPainter(Icon::Undo), this);
-    m_undo->setToolTip(QStringLiteral("Undo (") + shortcutText(false) + QLatin1Char(')'));
+    m_undo->setToolTip(QStringLiteral("Undo (") + historyShortcut(false) + QLatin1Char(')'));
     m_redo = new DrawingBarButton(QStringLiteral("Redo"), lineIconPainter(Icon::Redo), this);
-    m_redo->setToolTip(QStringLiteral("Redo (") + shortcutText(true) + QLatin1Char(')'));
+    m_redo->setToolTip(QStringLiteral("Redo (") + historyShortcut(true) + QLatin1Char(')'));
     connect(m_undo, &QAbstractButton::clicked, this, [this] { m_mode.undo(); });
     connect(m_redo, &QAbstractButton::clicked, this, [this] { m_mode.redo(); });
 

@@ -6,8 +6,6 @@
 #include "document/node_types.h"
 #include "document/selectors.h"
 
-#include <QSysInfo>
-
 namespace pinora {
 
 namespace {
@@ -60,23 +58,26 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
     QStringList ids;
     for (const NodePtr& n : cards)
         ids << n->id;
-    const QString m = commandKeyLabel(a.mac);
+    const auto key = [&](QKeyCombination k) { return shortcutText(k, a.keys); };
     const NodePtr single = cards.size() == 1 ? cards.front() : nullptr;
 
     MenuSection clipboard;
-    clipboard.items.push_back(item(QStringLiteral("cut"), QStringLiteral("Cut"), m + QStringLiteral("X"), [=] {
-        store->cutNodes(board, ids);
-        if (a.publishClipboard)
-            a.publishClipboard();
-    }));
-    clipboard.items.push_back(item(QStringLiteral("copy"), QStringLiteral("Copy"), m + QStringLiteral("C"), [=] {
-        store->copyNodes(board, ids);
-        if (a.publishClipboard)
-            a.publishClipboard();
-    }));
-    clipboard.items.push_back(item(QStringLiteral("duplicate"), QStringLiteral("Duplicate"), m + QStringLiteral("D"),
-                                   [=] { store->duplicateNodes(board, ids); }));
-    MenuItem remove = item(QStringLiteral("delete"), QStringLiteral("Delete"), QStringLiteral("⌫"),
+    clipboard.items.push_back(
+        item(QStringLiteral("cut"), QStringLiteral("Cut"), key(Qt::CTRL | Qt::Key_X), [=] {
+            store->cutNodes(board, ids);
+            if (a.publishClipboard)
+                a.publishClipboard();
+        }));
+    clipboard.items.push_back(
+        item(QStringLiteral("copy"), QStringLiteral("Copy"), key(Qt::CTRL | Qt::Key_C), [=] {
+            store->copyNodes(board, ids);
+            if (a.publishClipboard)
+                a.publishClipboard();
+        }));
+    clipboard.items.push_back(item(QStringLiteral("duplicate"), QStringLiteral("Duplicate"),
+                                   key(Qt::CTRL | Qt::Key_D), [=] { store->duplicateNodes(board, ids); }));
+    MenuItem remove = item(QStringLiteral("delete"), QStringLiteral("Delete"),
+                           key(a.keys == KeyNames::Symbols ? Qt::Key_Backspace : Qt::Key_Delete),
                            [=] { store->deleteNodes(board, ids); });
     remove.danger = true;
     clipboard.items.push_back(std::move(remove));
@@ -88,7 +89,7 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
             const QString id = single->id;
             const bool drawing = single->type == NodeType::drawing;
             auto editDrawing = a.editDrawing;
-            edit.items.push_back(item(QStringLiteral("edit"), label, QStringLiteral("↩"), [=] {
+            edit.items.push_back(item(QStringLiteral("edit"), label, key(Qt::Key_Return), [=] {
                 if (drawing && editDrawing)
                     editDrawing(board, id);
                 else
@@ -103,7 +104,7 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
         if (auto copied = store->cardStyleOf(board, single->id)) {
             StyleClipboard* styles = a.styles;
             style.items.push_back(item(QStringLiteral("copy-style"), QStringLiteral("Copy Style"),
-                                       QStringLiteral("⌥") + m + QStringLiteral("C"),
+                                       key(Qt::CTRL | Qt::ALT | Qt::Key_C),
                                        [styles, s = *copied] { styles->set(s); }));
         }
     }
@@ -112,7 +113,7 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
         const bool fits = held && std::any_of(cards.begin(), cards.end(),
                                               [&](const NodePtr& n) { return n->type == held->kind; });
         MenuItem paste = item(QStringLiteral("paste-style"), QStringLiteral("Paste Style"),
-                              QStringLiteral("⌥") + m + QStringLiteral("V"), [=] {
+                              key(Qt::CTRL | Qt::ALT | Qt::Key_V), [=] {
                                   if (held)
                                       store->applyCardStyle(board, ids, *held);
                               });
@@ -132,7 +133,7 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
     if (!images.isEmpty()) {
         const QString label = QString(anyShown ? QStringLiteral("Hide ") : QStringLiteral("Show ")) +
                               (images.size() == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
-        pictures.items.push_back(item(QStringLiteral("hide"), label, QStringLiteral("⇧H"),
+        pictures.items.push_back(item(QStringLiteral("hide"), label, key(Qt::SHIFT | Qt::Key_H),
                                       [=] { store->setImagesHidden(board, images, anyShown); }));
     }
     addSection(model, std::move(pictures));
@@ -191,18 +192,18 @@ MenuModel paneMenu(const State& state, const CanvasMenuRequest& target, const Ca
         return model;
     const QString board = state.currentBoardId;
     const Point at = target.point;
-    const QString m = commandKeyLabel(a.mac);
+    const auto key = [&](QKeyCombination k) { return shortcutText(k, a.keys); };
 
     MenuSection first;
-    MenuItem paste = item(QStringLiteral("paste"), QStringLiteral("Paste"), m + QStringLiteral("V"),
+    MenuItem paste = item(QStringLiteral("paste"), QStringLiteral("Paste"), key(Qt::CTRL | Qt::Key_V),
                           [=] { store->pasteClipboard(board, at); });
     paste.disabled = !state.clipboard || !state.clipboard->bundle;
     first.items.push_back(std::move(paste));
     QStringList all;
     for (const NodePtr& n : nodesOf(state, board))
         all << n->id;
-    MenuItem selectAll = item(QStringLiteral("select-all"), QStringLiteral("Select all"), m + QStringLiteral("A"),
-                              [=] { store->selectNodes(board, all); });
+    MenuItem selectAll = item(QStringLiteral("select-all"), QStringLiteral("Select all"),
+                              key(Qt::CTRL | Qt::Key_A), [=] { store->selectNodes(board, all); });
     selectAll.disabled = all.isEmpty();
     first.items.push_back(std::move(selectAll));
     addSection(model, std::move(first));
@@ -229,17 +230,6 @@ MenuModel paneMenu(const State& state, const CanvasMenuRequest& target, const Ca
 }
 
 } // namespace
-
-QString commandKeyLabel(bool mac)
-{
-    return mac ? QStringLiteral("⌘") : QStringLiteral("Ctrl+");
-}
-
-bool runningOnMac()
-{
-    const QString os = QSysInfo::productType();
-    return os == QLatin1String("macos") || os == QLatin1String("osx") || os == QLatin1String("ios");
-}
 
 bool isStyleableKind(NodeType type)
 {

@@ -7,16 +7,14 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "canvas/key_text.h"
+
 #include <functional>
 
 namespace pinora {
 
 class BoardStore;
 class StyleClipboard;
-
-// The shortcut texts' command key: "⌘" on a Mac, "Ctrl+" elsewhere.
-QString commandKeyLabel(bool mac);
-bool runningOnMac();
 
 // What the menu's commands reach beyond the board store. A hook left empty leaves its item
 // disabled (or, for the file commands, out of the menu).
@@ -30,7 +28,7 @@ struct CardMenuActions {
     // Drawing mode: a new drawing, or the strokes of a drawing card.
     std::function<void()> startDrawing;
     std::function<void(const QString& boardId, const QString& nodeId)> editDrawing;
-    bool mac = runningOnMac();
+    KeyNames keys = platformKeyNames(); // how the shortcut texts are written
     QDateTime now;  // for the footer; the current time when invalid
     QLocale locale; // for the footer
 };

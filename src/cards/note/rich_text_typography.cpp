@@ -46,7 +46,11 @@ QTextBlockFormat blockFormatFor(const QTextBlock& block, bool first, bool afterH
         lineHeight = 135;
     bf.setLineHeight(lineHeight, QTextBlockFormat::ProportionalHeight);
     const int quote = bf.property(QTextFormat::BlockQuoteLevel).toInt();
-    bf.setLeftMargin(quote > 0 ? quote * (0.75 * em + 2) : 0);
+    double left = quote > 0 ? quote * (0.75 * em + 2) : 0;
+    // The document's indent is the bullet lists'; numbered lists sit a little further in.
+    if (list && list->format().style() <= QTextListFormat::ListDecimal)
+        left += (note ? 1.5 - 1.4 : 1.3 - 1.1) * em;
+    bf.setLeftMargin(left);
     return bf;
 }
 
@@ -80,7 +84,7 @@ QTextCharFormat typesetCharFormat(const QTextCharFormat& format, int heading, co
     f.clearProperty(QTextFormat::FontLetterSpacingType);
     f.clearProperty(QTextFormat::FontWeight);
     if (note && heading > 0) {
-        f.setFontPointSize((heading == 1 ? 1.35 : 1.15) * em * 0.75);
+        f.setFontPointSize(theme::pointsForPixels((heading == 1 ? 1.35 : 1.15) * em));
         f.setFontWeight(bold ? QFont::DemiBold : kPlainSemibold);
         if (heading == 1) {
             f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
