@@ -301,3 +301,29 @@ TEST(LinkCard, LinksArePartsAssistiveTechnologyCanPress)
               QStringLiteral("example.com"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(parts[0])->role(), QAccessible::Link);
 }
+
+TEST(LinkCard, EditRequestsFocusTheAddressFieldWhileTheFormShows)
+{
+    LinkFixture f(false);
+    // A new card asks to be edited: its field takes the keys, on the canvas and in a column.
+    const QString id = f.store.addNode(f.home, NodeType::url, {100, 100});
+    ASSERT_TRUE(waitUntil([&] { return f.link(id)->field()->hasFocus(); }));
+    EXPECT_FALSE(f.store.state().focusNodeId.has_value());
+    QTest::keyClicks(f.link(id)->field(), QStringLiteral("example.com"));
+    QTest::keyClick(f.link(id)->field(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(f.dataOf(id).url, QStringLiteral("https://example.com/"));
+
+    const QString column = f.addColumn({500, 0}, {});
+    const QString item = f.store.addNode(f.boardOf(column), NodeType::url, {0, 0});
+    f.settle(column);
+    auto* inColumn = dynamic_cast<LinkView*>(f.column(column)->shownCardView(item));
+    ASSERT_TRUE(inColumn);
+    EXPECT_TRUE(waitUntil([&] { return inColumn->field()->hasFocus(); }));
+
+    // With an address the request is answered and the card stays as it is.
+    f.store.requestFocus(id);
+    QApplication::processEvents();
+    EXPECT_EQ(f.link(id)->mode(), Mode::plain);
+    EXPECT_FALSE(f.store.state().focusNodeId.has_value());
+}
