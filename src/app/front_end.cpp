@@ -7,6 +7,7 @@
 #include "app/save_status_notice.h"
 #include "app/update_prompt.h"
 #include "app/unsaved_changes_prompt.h"
+#include "app/settings_dialog.h"
 #include "canvas/notice_banner.h"
 #include "canvas/palette/tool_palette.h"
 #include "canvas/selection/canvas_interaction.h"
@@ -135,6 +136,10 @@ void FrontEnd::start()
     commands.menu->setEditDrawing([this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
     root->banner().raise();
     wireUpdates(root);
+    // The gear in the header opens the settings over the whole window.
+    m_settingsDialog = new SettingsDialog(
+        SettingsDialogParts{*m_board, *m_settings, m_host, *m_assets, m_sweep.get(), m_notices, root->canvas()}, root);
+    m_settingsDialog->attachTo(root->header());
     m_window.setCentralWidget(root);
     if (auto notice = m_documents->takeNotice()) {
         if (notice->lasting)

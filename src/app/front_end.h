@@ -26,6 +26,7 @@ class FileLibrary;
 class LinkPreviewFetcher;
 class NetworkHttpService;
 class MainWindow;
+class SettingsDialog;
 class SettingsStore;
 
 // The program inside the window. Comes up in a fixed order: the data folder first, then
@@ -55,6 +56,8 @@ public:
     UpdateStore& updateStore() { return m_updateStore; }
     UpdateController* updates() const { return m_updates.get(); }
     LinkPreviewFetcher* linkPreviews() const { return m_previews; }
+    SettingsStore& settings() const { return *m_settings; }
+    SettingsDialog* settingsDialog() const { return m_settingsDialog; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +87,7 @@ private:
     // Read from the data folder by m_documents before the views are made.
     std::unique_ptr<SettingsStore> m_settings;
     QPointer<ToolPalette> m_palette;
+    QPointer<SettingsDialog> m_settingsDialog;
     // Last: it saves through the data folder and follows the stores, so it goes first.
     std::unique_ptr<AppDocuments> m_documents;
     UpdateHost m_updateHost;

@@ -247,6 +247,9 @@ HeaderBar::HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& 
     m_search->setToolTip(QStringLiteral("Search ") + shortcutText(Qt::CTRL | Qt::Key_F));
     m_row->addWidget(m_search);
     m_row->addSpacing(8 - 4);
+    m_settings = styledIconButton(new DialogButton(this), QStringLiteral("Settings"), lineIcon(Icon::Gear, theme::ink, 16));
+    m_row->addWidget(m_settings);
+    m_row->addSpacing(8 - 4);
 
     auto* history = new QWidget(this);
     auto* historyRow = new QHBoxLayout(history);

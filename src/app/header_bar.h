@@ -58,7 +58,7 @@ private:
 };
 
 // The strip across the top of the window: brand, back button and breadcrumbs of the ancestor
-// chain, the board-name field, and on the right search, undo, redo and the zoom control.
+// chain, the board-name field, and on the right search, settings, undo, redo and the zoom control.
 class HeaderBar : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +70,8 @@ public:
     QList<QPushButton*> crumbs() const { return m_crumbs; }
     BoardNameField* nameField() const { return m_name; }
     DialogButton* searchButton() const { return m_search; }
+    // The gear: the settings dialog attaches itself to it.
+    DialogButton* settingsButton() const { return m_settings; }
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
     ZoomControl* zoomControl() const { return m_zoom; }
@@ -94,6 +96,7 @@ private:
     QList<QPushButton*> m_crumbs;
     BoardNameField* m_name;
     DialogButton* m_search;
+    DialogButton* m_settings;
     QToolButton* m_undo;
     QToolButton* m_redo;
     ZoomControl* m_zoom;

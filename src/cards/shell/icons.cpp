@@ -6,6 +6,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
+#include <utility>
+
 namespace pinora {
 
 void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, double strokeWidth)
@@ -98,6 +101,19 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
         break;
+    case Icon::Gear: {
+        // Eight teeth round a hub.
+        QPolygonF cog;
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            const double mid = tooth * M_PI / 4;
+            for (const auto& [offset, radius] :
+                 {std::pair{-0.36, 7.0}, std::pair{-0.2, 9.5}, std::pair{0.2, 9.5}, std::pair{0.36, 7.0}})
+                cog << QPointF(12 + radius * std::cos(mid + offset), 12 + radius * std::sin(mid + offset));
+        }
+        p.drawPolygon(cog);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        break;
+    }
     case Icon::TextSmaller:
     case Icon::TextLarger: {
         const double s = icon == Icon::TextSmaller ? 0.7 : 1.0;

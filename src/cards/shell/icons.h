@@ -26,6 +26,7 @@ enum class Icon {
     Undo,
     Redo,
     Close,
+    Gear,
     TextSmaller,
     TextLarger,
     Eraser,

@@ -131,7 +131,8 @@ QString backupFileName(const QDate& localDate)
 
 std::expected<BackupExport, QString> exportBackup(const State& state, const Settings& settings,
                                                   AssetStore& assets, const QString& targetPath,
-                                                  const backup::Progress& progress, const QDateTime& moment)
+                                                  const backup::Progress& progress, const QDateTime& moment,
+                                                  std::stop_token stop)
 {
     const QStringList ids = exportedAssetIds(state);
     const int total = int(ids.size());
@@ -169,6 +170,8 @@ std::expected<BackupExport, QString> exportBackup(const State& state, const Sett
     result.missingAssets = total - int(found.size());
     size_t next = 0;
     for (int i = 0; i < total; ++i) {
+        if (stop.stop_requested())
+            return std::unexpected(exportCancelled); // the writer removes its temporary file
         if (progress)
             progress(i, total);
         if (next >= found.size() || found[next].id != ids[i])
@@ -187,6 +190,8 @@ std::expected<BackupExport, QString> exportBackup(const State& state, const Sett
     }
     if (progress)
         progress(total, total);
+    if (stop.stop_requested())
+        return std::unexpected(exportCancelled);
     if (auto r = zip.commit(); !r)
         return std::unexpected(r.error());
     result.bytes = zip.bytesWritten();

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <expected>
+#include <stop_token>
 
 namespace pinora {
 
@@ -35,11 +36,15 @@ struct BackupExport {
 // pieces, so memory stays small whatever the library's size; the target is replaced only
 // once the archive is complete and on disk. On failure nothing is left at the target but
 // what was there before. Safe on a worker thread: the state is immutable and the asset
-// store is thread-safe.
+// store is thread-safe. A stop requested through `stop` ends it between entries with
+// exportCancelled, leaving nothing behind.
 std::expected<BackupExport, QString> exportBackup(const State& state, const Settings& settings,
                                                   AssetStore& assets, const QString& targetPath,
                                                   const backup::Progress& progress = {},
-                                                  const QDateTime& moment = QDateTime::currentDateTime());
+                                                  const QDateTime& moment = QDateTime::currentDateTime(),
+                                                  std::stop_token stop = {});
+
+inline const QString exportCancelled = QStringLiteral("Export cancelled");
 
 // Asks where to save a backup in the native save dialog, suggesting backupFileName() with
 // the "ZIP" filter. Nothing when the user cancelled.

@@ -10,7 +10,10 @@
 #include "persistence/asset_sweep.h"
 #include "support/log.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+
+#include <atomic>
 
 #include <QtConcurrent>
 
@@ -43,10 +46,27 @@ void BackupSession::setStatus(const QString& status)
     Q_EMIT statusChanged(status);
 }
 
-void BackupSession::postStatus(QString status)
+std::function<void(int, int)> BackupSession::progressPoster(QString (*text)(int done, int total))
 {
-    QMetaObject::invokeMethod(
-        this, [this, status = std::move(status)] { setStatus(status); }, Qt::QueuedConnection);
+    // Thousands of small assets would otherwise post thousands of repaints; the worker calls
+    // one at a time, but not always from the same thread.
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto last = std::make_shared<std::atomic<qint64>>(-progressIntervalMs);
+    return [this, text, clock, last](int done, int total) {
+        const qint64 now = clock->elapsed();
+        if (done != 0 && done != total && now - last->load() < progressIntervalMs)
+            return;
+        last->store(now);
+        QMetaObject::invokeMethod(
+            this,
+            [this, status = text(done, total), done, total] {
+                setStatus(status);
+                if (busy())
+                    Q_EMIT progressChanged(done, total);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void BackupSession::exportBackup()
@@ -71,12 +91,17 @@ void BackupSession::exportTo(const QString& path)
     // safe to read on another thread.
     const State state = m_board.state();
     const Settings settings = m_settings.settings();
-    m_running = QtConcurrent::run([this, state, settings, path] {
-                    return pinora::exportBackup(state, settings, m_assets, path, [this](int done, int total) {
-                        postStatus(backup_status::packingProgress(done, total));
-                    });
+    m_stop = std::stop_source();
+    m_running = QtConcurrent::run([this, state, settings, path, progress = progressPoster(&backup_status::packingProgress),
+                                   stop = m_stop.get_token()] {
+                    return pinora::exportBackup(state, settings, m_assets, path, progress,
+                                                QDateTime::currentDateTime(), stop);
                 }).then(this, [this](std::expected<BackupExport, QString> result) {
         setPhase(Phase::idle);
+        if (!result && m_stop.stop_requested()) {
+            setStatus({});
+            return;
+        }
         if (!result) {
             log::warning(QStringLiteral("export failed"), result.error());
             setStatus(backup_status::exportFailed());
@@ -85,6 +110,12 @@ void BackupSession::exportTo(const QString& path)
         setStatus(backup_status::saved(result->missingAssets));
         Q_EMIT exported(result->missingAssets);
     });
+}
+
+void BackupSession::cancelExport()
+{
+    if (m_phase == Phase::exporting)
+        m_stop.request_stop();
 }
 
 void BackupSession::read(const QString& path)
@@ -129,10 +160,8 @@ void BackupSession::restore()
         m_sweep->suspend();
     // The backup stays ours until the end; the worker only reads it.
     const LoadedBackup* backup = &*m_loaded;
-    m_running = QtConcurrent::run([this, backup] {
-                    return prepareRestore(*backup, m_assets, [this](int done, int total) {
-                        postStatus(backup_status::restoringProgress(done, total));
-                    });
+    m_running = QtConcurrent::run([this, backup, progress = progressPoster(&backup_status::restoringProgress)] {
+                    return prepareRestore(*backup, m_assets, progress);
                 }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
         const auto resumeSweep = qScopeGuard([this] {
             if (m_sweep)

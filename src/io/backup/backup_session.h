@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace pinora {
 
@@ -31,6 +35,8 @@ public:
     // Waits for an operation still running: it refers to the stores.
     ~BackupSession() override;
 
+    static constexpr int progressIntervalMs = 50;
+
     Phase phase() const { return m_phase; }
     bool busy() const
     {
@@ -44,6 +50,9 @@ public:
     void exportBackup();
     // The same without the dialog, to a chosen path.
     void exportTo(const QString& path);
+    // Stops a running export between two entries; nothing is left at the target and the
+    // status line clears.
+    void cancelExport();
     // A file chosen in "Restore backup…": read and checked, then awaiting confirmation.
     void read(const QString& path);
     // "Cancel" on the confirmation: drops the backup read.
@@ -60,14 +69,18 @@ public:
 Q_SIGNALS:
     void phaseChanged(pinora::BackupSession::Phase phase);
     void statusChanged(const QString& status);
+    // Assets done out of the total while an export or restore runs; at most one every
+    // progressIntervalMs, besides the first and the last.
+    void progressChanged(int done, int total);
     void exported(int missingAssets);
     void restored();
 
 private:
     void setPhase(Phase phase);
     void setStatus(const QString& status);
-    // Progress from a worker thread, shown on ours.
-    void postStatus(QString status);
+    // Progress from a worker thread, shown on ours, throttled: a progress callback for the
+    // worker that posts the status text of (done, total) with its figures.
+    std::function<void(int, int)> progressPoster(QString (*text)(int done, int total));
 
     HostServices& m_host;
     BoardStore& m_board;
@@ -78,6 +91,7 @@ private:
     QString m_status;
     std::optional<LoadedBackup> m_loaded;
     QFuture<void> m_running;
+    std::stop_source m_stop;
 };
 
 } // namespace pinora

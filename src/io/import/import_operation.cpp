@@ -41,9 +41,11 @@ struct Run {
 
     ImportProgress progress() const
     {
-        return [status = status](int done, int total) {
+        return [status = status, bar = services.progress](int done, int total) {
             if (total > 0 && status)
                 status(importTexts::fetching(done, total));
+            if (bar)
+                bar(done, total);
         };
     }
 

@@ -29,6 +29,7 @@ struct ImportServices {
     AssetStore* assets = nullptr;
     PreviewNetwork network;
     std::function<ActionContext()> context; // empty: the live context
+    ImportProgress progress;                // (done, total) beside the status text, for a progress bar
 };
 
 using ImportOutcome = std::expected<ImportResult, QString>;
