@@ -87,7 +87,7 @@ private:
     // Read from the data folder by m_documents before the views are made.
     std::unique_ptr<SettingsStore> m_settings;
     QPointer<ToolPalette> m_palette;
-    QPointer<SettingsDialog> m_settingsDialog;
+    SettingsDialog* m_settingsDialog = nullptr; // a child of the root view
     // Last: it saves through the data folder and follows the stores, so it goes first.
     std::unique_ptr<AppDocuments> m_documents;
     UpdateHost m_updateHost;
