@@ -34,6 +34,12 @@ template <typename Reply, typename Result> void answerLater(QObject* context, Re
     });
 }
 
+// Aborting a reply from inside its own readyRead reports its error twice; leave that call first.
+void abortLater(QNetworkReply* reply)
+{
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
 bool succeeded(QNetworkReply* reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -119,10 +125,12 @@ void NetworkUpdater::check(int timeoutMs, CheckReply done)
     connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(timeoutMs);
     connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge] {
+        if (*tooLarge)
+            return;
         *body += reply->readAll();
         if (body->size() > manifestSizeCap) {
             *tooLarge = true;
-            reply->abort();
+            abortLater(reply);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, body, tooLarge, deadline] {
@@ -226,7 +234,7 @@ void NetworkUpdater::downloadAndInstall(const AvailableUpdate& update, ProgressH
             return;
         if (!succeeded(reply)) {
             d->error = statusError(reply);
-            reply->abort();
+            abortLater(reply);
             return;
         }
         if (!d->started) {
@@ -239,12 +247,12 @@ void NetworkUpdater::downloadAndInstall(const AvailableUpdate& update, ProgressH
         d->received += chunk.size();
         if (d->received > releaseSizeCap) {
             d->error = QStringLiteral("the release is larger than 512 MiB");
-            reply->abort();
+            abortLater(reply);
             return;
         }
         if (d->file->write(chunk) != chunk.size()) {
             d->error = QStringLiteral("could not save the download: %1").arg(d->file->errorString());
-            reply->abort();
+            abortLater(reply);
             return;
         }
         d->progress({UpdateDownloadEvent::Kind::Progress, chunk.size()});
