@@ -1065,6 +1065,13 @@ void CanvasView::openMenu(const CanvasMenuRequest& request, const QPoint& global
         m_menuHandler(request, globalPos);
 }
 
+namespace {
+
+// How far an arrow key pans the board, in screen pixels.
+constexpr double kKeyPan = 40;
+
+} // namespace
+
 void CanvasView::keyPressEvent(QKeyEvent* event)
 {
     if (editingText()) {
@@ -1082,6 +1089,43 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
             m_store.deleteNodes(m_boardId, ids);
         event->accept();
         return;
+    }
+    // Arrow and Page keys that no card took pan the board, as a real pan kept with its view
+    // (never a scroll of the view alone, which the board would forget).
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const double page = QAbstractScrollArea::viewport()->height() * 0.9;
+        QPointF delta;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            delta = {kKeyPan, 0};
+            break;
+        case Qt::Key_Right:
+            delta = {-kKeyPan, 0};
+            break;
+        case Qt::Key_Up:
+            delta = {0, kKeyPan};
+            break;
+        case Qt::Key_Down:
+            delta = {0, -kKeyPan};
+            break;
+        case Qt::Key_PageUp:
+            delta = {0, page};
+            break;
+        case Qt::Key_PageDown:
+            delta = {0, -page};
+            break;
+        default:
+            break;
+        }
+        if (!delta.isNull()) {
+            stopAnimation();
+            startMove();
+            const Viewport v = liveViewport();
+            applyViewport({v.x + delta.x(), v.y + delta.y(), v.zoom});
+            m_wheelRest.start(); // saved once the keys come to rest
+            event->accept();
+            return;
+        }
     }
     QGraphicsView::keyPressEvent(event);
 }
@@ -1143,6 +1187,20 @@ void CanvasView::setFileDragCard(CardView* card)
         card->fileDragHover(true);
 }
 
+namespace {
+
+// Files from the system carry local addresses; a link dragged from a browser carries a web
+// address, which the canvas does not take (the pointer shows that it cannot be dropped).
+bool hasLocalFiles(const QMimeData* mime)
+{
+    if (!mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+} // namespace
+
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
@@ -1151,7 +1209,7 @@ void CanvasView::dragEnterEvent(QDragEnterEvent* event)
         m_dragKind = kindDuringDrag(mime->formats());
         event->setDropAction(Qt::MoveAction);
         event->accept();
-    } else if (mime->hasUrls()) {
+    } else if (hasLocalFiles(mime)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -1163,7 +1221,7 @@ void CanvasView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QMimeData* mime = event->mimeData();
     const bool tool = mime->hasFormat(QString::fromLatin1(kNodeMime));
-    if (!tool && !mime->hasUrls()) {
+    if (!tool && !hasLocalFiles(mime)) {
         event->ignore();
         return;
     }

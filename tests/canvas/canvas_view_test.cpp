@@ -392,3 +392,38 @@ TEST(CanvasView, ACardOfAKindWithoutItsOwnViewIsAPlainCardNotAnInvisibleOne)
     store.deleteNodes(home, {link});
     EXPECT_FALSE(canvas.cardView(link));
 }
+
+TEST(CanvasView, ArrowAndPageKeysWithNothingSelectedPanTheBoardAndTheViewIsKept)
+{
+    CanvasFixture f;
+    f.addCard({0, 0});
+    f.store.selectNodes(f.home, {});
+    f.canvas->setFocus();
+    const Viewport start = f.canvas->liveViewport();
+    QTest::keyClick(f.canvas.get(), Qt::Key_Right);
+    QTest::keyClick(f.canvas.get(), Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(f.canvas->liveViewport().x, start.x - 40);
+    EXPECT_DOUBLE_EQ(f.canvas->liveViewport().y, start.y - 40);
+    QTest::keyClick(f.canvas.get(), Qt::Key_PageUp);
+    const double page = f.surface()->height() * 0.9;
+    EXPECT_DOUBLE_EQ(f.canvas->liveViewport().y, start.y - 40 + page);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto saved = f.store.state().viewportByBoard.find(f.home);
+        return saved && saved->x == start.x - 40;
+    }));
+}
+
+TEST(CanvasView, LinksDraggedFromABrowserAreRefusedFilesAreTaken)
+{
+    CanvasFixture f;
+    auto enter = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent event({200, 200}, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(f.surface(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enter({QUrl(QStringLiteral("https://example.com/page"))}));
+    EXPECT_TRUE(enter({QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"))}));
+}

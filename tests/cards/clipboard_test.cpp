@@ -1,12 +1,15 @@
 #include "menu_fixture.h"
 
 #include "cards/menu/bundle_text.h"
+#include "cards/menu/drop_import.h"
 #include "document/bundle.h"
 #include "document/node_types.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +243,18 @@ TEST(ClipboardBridge, APastedPictureBecomesAnImageCard)
     const auto blob = f.assets.getSync(*image->assetId);
     ASSERT_TRUE(blob);
     EXPECT_EQ(blob->mime, "image/png");
+}
+
+TEST(ClipboardBridge, APastedFolderGetsTheSameNoticeAsADroppedOne)
+{
+    MenuFixture f;
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(f.clipboard().paste(&data)) << "taken: nothing else is made of it";
+    ASSERT_TRUE(f.notices.notice());
+    EXPECT_EQ(f.notices.notice()->message, folderNotice());
+    EXPECT_TRUE(f.cards().empty());
 }

@@ -144,10 +144,14 @@ bool ClipboardBridge::paste(const QMimeData* data)
             return true;
         }
     }
+    // Pasted folders get the same notice as dropped ones.
+    m_imports.reportFolders(files.folders);
     if (!files.files.isEmpty()) {
         m_imports.importFiles(files.files, pastePoint());
         return true;
     }
+    if (files.folders > 0)
+        return true;
     if (picture) {
         std::vector<IncomingFile> one;
         one.push_back(std::move(*picture));

@@ -86,10 +86,15 @@ FileImport::~FileImport()
 void FileImport::importDrop(const CanvasFileDrop& drop)
 {
     const IncomingPaths incoming = incomingPaths(drop.urls);
-    if (incoming.folders > 0)
-        m_notices.show(folderNotice());
+    reportFolders(incoming.folders);
     if (!incoming.files.isEmpty())
         importFiles(incoming.files, drop.point, drop.target && drop.target->index ? drop.target : std::nullopt);
+}
+
+void FileImport::reportFolders(int folders)
+{
+    if (folders > 0)
+        m_notices.show(folderNotice());
 }
 
 void FileImport::importFiles(const QStringList& paths, Point point, std::optional<DropTarget> column)

@@ -60,6 +60,8 @@ public:
     // Files that exist only in memory (a picture pasted from another program).
     void importFiles(std::vector<IncomingFile> files, Point point);
     // A drop on the canvas: the folder notice once when folders came along, then the files.
+    // Folders among dropped or pasted files are not taken: the user hears so once.
+    void reportFolders(int folders);
     void importDrop(const CanvasFileDrop& drop);
 
     bool busy() const { return m_running || !m_jobs.empty(); }
