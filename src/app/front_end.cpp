@@ -137,8 +137,10 @@ void FrontEnd::start()
     root->banner().raise();
     wireUpdates(root);
     // The gear in the header opens the settings over the whole window.
-    m_settingsDialog = new SettingsDialog(
-        SettingsDialogParts{*m_board, *m_settings, m_host, *m_assets, m_sweep.get(), m_notices, root->canvas()}, root);
+    m_settingsDialog =
+        new SettingsDialog(SettingsDialogParts{*m_board, *m_settings, m_host, *m_assets, m_sweep.get(),
+                                               m_notices, root->canvas(), m_updates.get()},
+                           root);
     m_settingsDialog->attachTo(root->header());
     m_window.setCentralWidget(root);
     if (auto notice = m_documents->takeNotice()) {

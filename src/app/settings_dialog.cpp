@@ -1,10 +1,12 @@
 #include "app/settings_dialog.h"
 
+#include "app/about_section.h"
 #include "app/backup_section.h"
 #include "app/dialog_button.h"
 #include "app/header_bar.h"
 #include "app/import_section.h"
 #include "app/settings_controls.h"
+#include "app/update_controller.h"
 #include "canvas/theme.h"
 #include "cards/shell/icons.h"
 #include "document/settings.h"
@@ -200,6 +202,8 @@ SettingsDialog::SettingsDialog(const SettingsDialogParts& parts, QWidget* window
     sections->addWidget(section(QStringLiteral("Import"), m_import));
     m_backup = new BackupSection(*m_session, m_picker);
     sections->addWidget(section(QStringLiteral("Backup"), m_backup));
+    if (parts.updates && parts.updates->insideHost())
+        sections->addWidget(section(QStringLiteral("About"), new AboutSection(*parts.updates)));
     sections->addStretch(1);
     m_scroll->setWidget(m_contents);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -48,6 +48,8 @@ private:
 };
 
 // What the dialog works with.
+class UpdateController;
+
 struct SettingsDialogParts {
     BoardStore& board;
     SettingsStore& settings;
@@ -56,6 +58,8 @@ struct SettingsDialogParts {
     AssetSweep* sweep;
     NoticeStore& notices;
     CanvasView& canvas;
+    // The update check behind the About section; none (no section) when not run as the app.
+    UpdateController* updates = nullptr;
 };
 
 // The settings dialog: an overlay over the whole window with the panel in its middle, holding

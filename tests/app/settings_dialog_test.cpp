@@ -7,6 +7,7 @@
 #include "io/backup_fixture.h"
 #include "io/preview_fixture.h"
 
+#include "app/about_section.h"
 #include "app/backup_section.h"
 #include "app/dialog_button.h"
 #include "app/front_end.h"
@@ -23,6 +24,7 @@
 #include "document/board_store.h"
 #include "document/selectors.h"
 #include "document/undo_history.h"
+#include "host/http_service.h"
 #include "host/main_window.h"
 #include "io/zip/zip_writer.h"
 
@@ -75,13 +77,17 @@ struct App {
                      {BaseDirectory::AppCache, tmp.filePath("cache")},
                      {BaseDirectory::AppLog, tmp.filePath("log")}}};
     MainWindow window{tmp.filePath("config/.window-state.json")};
+    NetworkHttpService http; // for the update check's About section, when a test asks for it
     FrontEnd front{host, window};
     QString pickAnswer;
     QList<OpenFileRequest> picked;
     QStringList statuses; // every text the status lines showed
 
-    App()
+    explicit App(bool withUpdates = false)
     {
+        if (withUpdates)
+            front.setUpdateHost(
+                {.http = &http, .manifestUrl = QStringLiteral("http://127.0.0.1:9/latest.json")});
         front.start();
         window.resize(1280, 820);
         window.restoreAndShow();
@@ -602,4 +608,14 @@ TEST(SettingsDialog, GrabShowsTheSizesAndColoursOfTheDesign)
     EXPECT_TRUE(near(pixel(dots, {3, dots->height() / 2}), theme::cardTint));
     EXPECT_TRUE(near(pixel(none, {3, none->height() / 2}), QColor("#ffffff")));
     EXPECT_TRUE(near(pixel(dots, {dots->width() / 2, -1}), theme::line));
+}
+
+TEST(SettingsDialog, InTheAppTheAboutSectionComesLast)
+{
+    App plain;
+    EXPECT_FALSE(plain.dialog().findChild<AboutSection*>()) << "no update check, no About";
+    App app(true);
+    auto* about = app.dialog().findChild<AboutSection*>();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->checkButton()->text(), QStringLiteral("Check for updates"));
 }
