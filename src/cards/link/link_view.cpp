@@ -513,15 +513,8 @@ void LinkView::followSelection()
 {
     const bool selected = selectedHere();
     m_shell.setSelected(selected);
-    if (!m_inColumn && (selected || m_handles)) {
-        if (!m_handles) {
-            ResizeHandles::Options o;
-            o.sides = ResizeHandles::Left | ResizeHandles::Right;
-            o.minWidth = kMinWidth;
-            m_handles = new ResizeHandles(this, std::move(o));
-        }
-        m_handles->follow();
-    }
+    if (!m_inColumn)
+        followWidthHandles(this, m_handles, selected, kMinWidth);
 }
 
 void LinkView::followFetch()

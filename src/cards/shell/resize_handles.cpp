@@ -201,4 +201,17 @@ void ResizeHandles::finish()
     follow();
 }
 
+void followWidthHandles(CardView* card, ResizeHandles*& handles, bool selected, double minWidth)
+{
+    if (!selected && !handles)
+        return;
+    if (!handles) {
+        ResizeHandles::Options o;
+        o.sides = ResizeHandles::Left | ResizeHandles::Right;
+        o.minWidth = minWidth;
+        handles = new ResizeHandles(card, std::move(o));
+    }
+    handles->follow();
+}
+
 } // namespace pinora

@@ -69,4 +69,8 @@ private:
     QRectF m_startBox;
 };
 
+// Side handles for a card whose width the user sets: made the first time the card is selected,
+// then kept in step with it.
+void followWidthHandles(CardView* card, ResizeHandles*& handles, bool selected, double minWidth);
+
 } // namespace pinora
