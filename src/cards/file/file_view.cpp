@@ -6,6 +6,7 @@
 #include "cards/file/save_link.h"
 #include "cards/image/image_buttons.h"
 #include "cards/menu/drop_import.h"
+#include "cards/shell/column_source.h"
 #include "cards/shell/empty_card.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/loading_pulse.h"
@@ -435,12 +436,7 @@ void FileView::nodeChanged(const NodePtr& previous)
 
 void FileView::documentChanged(const State& state, const State&)
 {
-    if (!m_inColumn)
-        return;
-    const auto found = findNode(state, context().boardId, nodeId());
-    const NodePtr source = found ? found->node : nullptr;
-    if (source != m_source) {
-        m_source = source;
+    if (m_inColumn && followColumnSource(state, *this, m_source)) {
         followSelection();
         update();
     }

@@ -6,6 +6,7 @@
 #include "cards/image/image_buttons.h"
 #include "cards/image/image_geometry.h"
 #include "cards/image/picture_painting.h"
+#include "cards/shell/column_source.h"
 #include "cards/shell/empty_card.h"
 #include "cards/shell/loading_pulse.h"
 #include "cards/shell/resize_handles.h"
@@ -486,14 +487,9 @@ void ImageView::nodeChanged(const NodePtr& previous)
 
 void ImageView::documentChanged(const State& state, const State& previous)
 {
-    if (m_inColumn) {
-        const auto found = findNode(state, context().boardId, nodeId());
-        const NodePtr source = found ? found->node : nullptr;
-        if (source != m_source) {
-            m_source = source;
-            followSelection();
-            update();
-        }
+    if (m_inColumn && followColumnSource(state, *this, m_source)) {
+        followSelection();
+        update();
     }
 }
 

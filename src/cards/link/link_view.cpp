@@ -6,6 +6,7 @@
 #include "cards/link/address_field.h"
 #include "cards/link/link_parts.h"
 #include "cards/link/link_preview_fetcher.h"
+#include "cards/shell/column_source.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
 #include "document/board_store.h"
@@ -499,14 +500,8 @@ void LinkView::nodeChanged(const NodePtr& previous)
 
 void LinkView::documentChanged(const State& state, const State&)
 {
-    if (!m_inColumn)
-        return;
-    const auto found = findNode(state, context().boardId, nodeId());
-    const NodePtr source = found ? found->node : nullptr;
-    if (source != m_source) {
-        m_source = source;
+    if (m_inColumn && followColumnSource(state, *this, m_source))
         followSelection();
-    }
 }
 
 void LinkView::followSelection()
