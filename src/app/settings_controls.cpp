@@ -443,6 +443,7 @@ void StatusLine::setStatus(const QString& status)
     setVisible(!status.isEmpty());
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+    Q_EMIT statusChanged(status);
 }
 
 QPushButton* dialogButton(const QString& text, ButtonLook look, QWidget* parent)

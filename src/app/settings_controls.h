@@ -131,6 +131,9 @@ class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
     void setStatus(const QString& text);
+
+Q_SIGNALS:
+    void statusChanged(const QString& text);
 };
 
 // The dialog's text buttons: plain (card with a line border) or accent (the accent filled).

@@ -522,18 +522,14 @@ TEST(ImportSection, MarkdownExportLandsOnTheCurrentBoardInOneUndoStep)
     EXPECT_EQ(section.importButton()->toolTip(), "Import a Milanote export (Markdown or board JSON)");
     app.pickAnswer = QStringLiteral(PINORA_TEST_DATA "/import/export.md");
     app.openByGear();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (statuses.isEmpty() || statuses.last() != section.status()->text())
-            statuses << section.status()->text();
-    });
-    watch.start(1);
+    // Every text the status line shows, however quickly the next one follows.
+    QObject::connect(section.status(), &StatusLine::statusChanged, [&](const QString& s) { statuses << s; });
     QTest::mouseClick(section.importButton(), Qt::LeftButton);
     ASSERT_EQ(app.picked.size(), 1);
     EXPECT_EQ(app.picked[0].extensions, (QStringList{"md", "markdown", "json"}));
     EXPECT_FALSE(section.importButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !app.dialog().isOpen(); }, 20000));
-    watch.stop();
+    ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.first(), "Reading export\u2026");
     ASSERT_TRUE(app.front.notices().notice());
     EXPECT_EQ(app.front.notices().notice()->message, "Imported 3 boards, 13 cards");
