@@ -139,9 +139,9 @@ void MilanoteImportSection::finish(ImportOutcome outcome)
         return; // the status line already says "Import failed"; the reason is logged
     // A board to open lands in the middle of the window.
     const QWidget* view = m_canvas.viewport();
-    const QPointF centre = m_canvas.toCanvas(QPointF(view->width() / 2.0, view->height() / 2.0));
+    const QPointF center = m_canvas.toCanvas(QPointF(view->width() / 2.0, view->height() / 2.0));
     const QString notice =
-        insertImportResult(m_board, m_board.state().currentBoardId, *outcome, Point{centre.x(), centre.y()});
+        insertImportResult(m_board, m_board.state().currentBoardId, *outcome, Point{center.x(), center.y()});
     m_status->setStatus({});
     m_notices.show(notice);
     Q_EMIT imported();

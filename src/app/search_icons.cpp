@@ -9,20 +9,20 @@
 
 namespace pinora {
 
-void paintSearchGlyph(QPainter& p, SearchGlyph glyph, const QRectF& box, const QColor& colour)
+void paintSearchGlyph(QPainter& p, SearchGlyph glyph, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (glyph == SearchGlyph::Board) {
         p.setPen(Qt::NoPen);
-        p.setBrush(colour);
+        p.setBrush(color);
         p.drawPath(boardGlyphPath(box));
         p.restore();
         return;
     }
     p.translate(box.topLeft());
     p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(colour, 2);
+    QPen pen(color, 2);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -90,14 +90,14 @@ void paintSearchGlyph(QPainter& p, SearchGlyph glyph, const QRectF& box, const Q
 QIcon magnifierIcon(int size)
 {
     QIcon icon;
-    for (const auto& [colour, mode] :
+    for (const auto& [color, mode] :
          {std::pair{theme::ink, QIcon::Normal}, std::pair{theme::inkFaint, QIcon::Disabled}})
         for (const double dpr : {1.0, 2.0}) {
             QPixmap pixmap(QSize(size, size) * dpr);
             pixmap.setDevicePixelRatio(dpr);
             pixmap.fill(Qt::transparent);
             QPainter p(&pixmap);
-            paintSearchGlyph(p, SearchGlyph::Magnifier, QRectF(0, 0, size, size), colour);
+            paintSearchGlyph(p, SearchGlyph::Magnifier, QRectF(0, 0, size, size), color);
             p.end();
             icon.addPixmap(pixmap, mode);
         }

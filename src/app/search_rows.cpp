@@ -50,10 +50,10 @@ SearchGlyph glyphFor(const SearchHit& hit)
 }
 
 // One line of text, cut with an ellipsis at the width.
-void drawLine(QPainter& p, const QString& text, const QRectF& box, const QFont& font, const QColor& colour)
+void drawLine(QPainter& p, const QString& text, const QRectF& box, const QFont& font, const QColor& color)
 {
     p.setFont(font);
-    p.setPen(colour);
+    p.setPen(color);
     const QFontMetricsF fm(font);
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, box.width()));
 }
@@ -107,8 +107,8 @@ SearchRow makeSearchRow(const State& s, const SearchHit& hit, const QStringList&
     row.glyph = glyphFor(hit);
     row.tileInk = theme::inkMuted;
     if (hit.kind == SearchHit::Kind::board && !hit.isColumn() && hit.board && hit.board->color)
-        if (const auto rgb = parseColour(*hit.board->color)) {
-            row.tileColour = QColor(rgb->r, rgb->g, rgb->b);
+        if (const auto rgb = parseColor(*hit.board->color)) {
+            row.tileColor = QColor(rgb->r, rgb->g, rgb->b);
             row.tileInk = QColor(contrastInk(*hit.board->color));
         }
     return row;
@@ -201,7 +201,7 @@ void SearchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRectF tile(left, y, kTile, kTile);
     theme::paintShadow(p, tile, theme::radius::button, theme::Shadow::Card);
     p.setPen(Qt::NoPen);
-    p.setBrush(row.tileColour.value_or(theme::cardTint));
+    p.setBrush(row.tileColor.value_or(theme::cardTint));
     p.drawRoundedRect(tile, theme::radius::button, theme::radius::button);
     paintSearchGlyph(p, row.glyph,
                      QRectF(tile.center() - QPointF(kGlyph / 2, kGlyph / 2), QSizeF(kGlyph, kGlyph)),

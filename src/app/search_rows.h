@@ -22,7 +22,7 @@ struct SearchRow {
     QString detail;  // the second line
     QString kindName;
     SearchGlyph glyph = SearchGlyph::Board;
-    std::optional<QColor> tileColour; // a coloured board's tile
+    std::optional<QColor> tileColor; // a coloured board's tile
     QColor tileInk;
 };
 

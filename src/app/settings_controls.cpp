@@ -179,13 +179,13 @@ void SwatchOption::paintEvent(QPaintEvent*)
     // A ring 2 px wide whose inner edge lies 2 px off the swatch.
     const QRectF ring = box.adjusted(-kRingGap - kRing / 2.0, -kRingGap - kRing / 2.0, kRingGap + kRing / 2.0,
                                      kRingGap + kRing / 2.0);
-    QColor ringColour;
+    QColor ringColor;
     if (isChecked())
-        ringColour = theme::accent;
+        ringColor = theme::accent;
     else if (hovered() || hasFocus())
-        ringColour = hasFocus() ? theme::withAlpha(theme::accent, 0.5) : theme::lineStrong;
-    if (ringColour.isValid()) {
-        p.setPen(QPen(ringColour, kRing));
+        ringColor = hasFocus() ? theme::withAlpha(theme::accent, 0.5) : theme::lineStrong;
+    if (ringColor.isValid()) {
+        p.setPen(QPen(ringColor, kRing));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(ring);
     }

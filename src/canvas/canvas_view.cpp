@@ -159,7 +159,7 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
         const QSizeF laid = view->cardSize();
         const double w = n.width.value_or(laid.width()), h = n.height.value_or(laid.height());
         const double zoom = liveViewport().zoom < 0.5 ? 1.0 : liveViewport().zoom;
-        centreOn({n.position.x + w / 2, n.position.y + h / 2}, zoom, theme::kRevealMs);
+        centerOn({n.position.x + w / 2, n.position.y + h / 2}, zoom, theme::kRevealMs);
     });
 
     m_animation->setEasingCurve(theme::standardEasing());
@@ -350,7 +350,7 @@ void CanvasView::zoomIn() { zoomTo(liveViewport().zoom * kZoomStep); }
 void CanvasView::zoomOut() { zoomTo(liveViewport().zoom / kZoomStep); }
 void CanvasView::resetZoom() { zoomTo(1); }
 
-void CanvasView::centreOn(Point p, double zoom, int durationMs)
+void CanvasView::centerOn(Point p, double zoom, int durationMs)
 {
     const double z = clampZoom(zoom);
     const Viewport to{QAbstractScrollArea::viewport()->width() / 2.0 - p.x * z, QAbstractScrollArea::viewport()->height() / 2.0 - p.y * z, z};

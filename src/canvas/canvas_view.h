@@ -88,7 +88,7 @@ public:
     void zoomOut();
     void resetZoom();
     // Centres the view on a canvas point at a zoom, animated over durationMs (0: at once).
-    void centreOn(Point canvasPoint, double zoom, int durationMs);
+    void centerOn(Point canvasPoint, double zoom, int durationMs);
     // Fits every card into the view with 10% padding, within the zoom limits.
     void fitView();
 

@@ -147,7 +147,7 @@ void CardFocusChain::bringIntoView(const CardView* card)
     // Centring on the canvas point that then sits in the middle of the view gives that pan,
     // and saves it as a finished move.
     const double x = v.x + dx, y = v.y + dy;
-    m_canvas.centreOn({(surface->width() / 2.0 - x) / v.zoom, (surface->height() / 2.0 - y) / v.zoom}, v.zoom,
+    m_canvas.centerOn({(surface->width() / 2.0 - x) / v.zoom, (surface->height() / 2.0 - y) / v.zoom}, v.zoom,
                       0);
 }
 

@@ -99,7 +99,7 @@ QImage shadowLayerImage(const ShadowLayer& layer, int size, double reach, double
     }
     gaussianAlphaBlur(img, layer.blur / 2);
     // Tint: scale the mask by the layer's alpha.
-    const int alpha = layer.colour.alpha();
+    const int alpha = layer.color.alpha();
     for (int y = 0; y < size; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < size; ++x)
@@ -246,23 +246,23 @@ QEasingCurve standardEasing()
     return curve;
 }
 
-QColor gridColourFor(const QString& canvasBackground)
+QColor gridColorFor(const QString& canvasBackground)
 {
     return QColor(mixColors(canvasBackground, QString::fromLatin1(kGridInk), kGridMix));
 }
 
 CanvasTheme::CanvasTheme(QObject* parent)
     : QObject(parent), m_canvas(QString::fromLatin1(kDefaultCanvas)),
-      m_grid(gridColourFor(QString::fromLatin1(kDefaultCanvas)))
+      m_grid(gridColorFor(QString::fromLatin1(kDefaultCanvas)))
 {
 }
 
-void CanvasTheme::setCanvasBackground(const QString& colour)
+void CanvasTheme::setCanvasBackground(const QString& color)
 {
-    if (!parseColour(colour))
+    if (!parseColor(color))
         return;
-    const QColor canvas(colour.startsWith(QLatin1Char('#')) ? colour : QLatin1Char('#') + colour);
-    const QColor grid = gridColourFor(canvas.name());
+    const QColor canvas(color.startsWith(QLatin1Char('#')) ? color : QLatin1Char('#') + color);
+    const QColor grid = gridColorFor(canvas.name());
     if (canvas == m_canvas && grid == m_grid)
         return;
     m_canvas = canvas;

@@ -46,7 +46,7 @@ struct ShadowLayer {
     double offsetY;
     double blur;
     double spread;
-    QColor colour;
+    QColor color;
 };
 struct ShadowSpec {
     ShadowLayer layers[2];
@@ -92,7 +92,7 @@ QEasingCurve standardEasing(); // cubic-bezier(0.4, 0, 0.2, 1)
 inline constexpr int kSpacing = 4;
 
 // The grid colour for a canvas colour: the colour mixed towards the grid ink.
-QColor gridColourFor(const QString& canvasBackground);
+QColor gridColorFor(const QString& canvasBackground);
 
 enum class CanvasPattern { Dots, None };
 
@@ -108,7 +108,7 @@ public:
     CanvasPattern pattern() const { return m_pattern; }
 
     // A background that is not a colour leaves the theme unchanged.
-    void setCanvasBackground(const QString& colour);
+    void setCanvasBackground(const QString& color);
     void setPattern(CanvasPattern pattern);
     // "dots" or "none"; anything else is dots.
     static CanvasPattern patternFromName(const QString& name);

@@ -165,8 +165,8 @@ int runImport(const QStringList& arguments)
     BoardStore store(load.state);
     const Viewport view = load.state.viewportByBoard.value(target, Viewport{});
     const double zoom = view.zoom > 0 ? view.zoom : 1;
-    const Point centre{(kWindowWidth / 2 - view.x) / zoom, (kWindowHeight / 2 - view.y) / zoom};
-    const QString notice = insertImportResult(store, target, **outcome, centre, false);
+    const Point center{(kWindowWidth / 2 - view.x) / zoom, (kWindowHeight / 2 - view.y) / zoom};
+    const QString notice = insertImportResult(store, target, **outcome, center, false);
 
     QString failure;
     QObject::connect(&data, &DataFolderStore::fileFailed, [&](const QString& name, const QString& error) {

@@ -78,13 +78,13 @@ State renameBoard(const State& s, const ActionContext& ctx, const QString& board
 }
 
 State setBoardColor(const State& s, const ActionContext& ctx, const QString& boardId,
-                    const std::optional<QString>& colour)
+                    const std::optional<QString>& color)
 {
     const BoardPtr* board = s.boards.find(boardId);
-    if (!board || (*board)->color == colour)
+    if (!board || (*board)->color == color)
         return s;
     auto copy = editBoard(*board);
-    copy->color = colour;
+    copy->color = color;
     copy->updatedAt = ctx.now;
     State next = s;
     next.boards = s.boards.set(boardId, copy);

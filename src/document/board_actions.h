@@ -19,7 +19,7 @@ State clearReveal(const State& s);
 // Trimmed; an empty name becomes "Untitled board".
 State renameBoard(const State& s, const ActionContext& ctx, const QString& boardId, const QString& name);
 State setBoardColor(const State& s, const ActionContext& ctx, const QString& boardId,
-                    const std::optional<QString>& colour);
+                    const std::optional<QString>& color);
 State setViewport(const State& s, const QString& boardId, const Viewport& viewport);
 
 State requestFocus(const State& s, const QString& nodeId);

@@ -247,9 +247,9 @@ void BoardStore::renameBoard(const QString& boardId, const QString& name)
     run([=, this] { commit(pinora::renameBoard(m_state, context(), boardId, name), true); });
 }
 
-void BoardStore::setBoardColor(const QString& boardId, const std::optional<QString>& colour)
+void BoardStore::setBoardColor(const QString& boardId, const std::optional<QString>& color)
 {
-    run([=, this] { commit(pinora::setBoardColor(m_state, context(), boardId, colour), true); });
+    run([=, this] { commit(pinora::setBoardColor(m_state, context(), boardId, color), true); });
 }
 
 void BoardStore::setViewport(const QString& boardId, const Viewport& viewport)

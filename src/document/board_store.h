@@ -72,7 +72,7 @@ public:
     void revealNode(const QString& boardId, const QString& nodeId);
     void clearReveal();
     void renameBoard(const QString& boardId, const QString& name);
-    void setBoardColor(const QString& boardId, const std::optional<QString>& colour);
+    void setBoardColor(const QString& boardId, const std::optional<QString>& color);
     void setViewport(const QString& boardId, const Viewport& viewport);
     void requestFocus(const QString& nodeId);
     void clearFocus();

@@ -161,14 +161,14 @@ Bundle renewBundleIds(const Bundle& bundle, const ActionContext& ctx)
     return out;
 }
 
-Bundle centreBundle(const Bundle& bundle, Point point, const QString& now)
+Bundle centerBundle(const Bundle& bundle, Point point, const QString& now)
 {
     const auto bounds = boundsOf(bundle.nodes);
     if (!bounds)
         return bundle;
-    const Point centre = bounds->centre();
-    const double dx = point.x - centre.x;
-    const double dy = point.y - centre.y;
+    const Point center = bounds->center();
+    const double dx = point.x - center.x;
+    const double dy = point.y - center.y;
     Bundle out = bundle;
     for (NodePtr& n : out.nodes) {
         auto copy = editNode(n);

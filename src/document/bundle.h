@@ -27,7 +27,7 @@ State insertBundle(const State& s, const QString& targetBoardId, const Bundle& b
 Bundle renewBundleIds(const Bundle& bundle, const ActionContext& ctx);
 
 // Moves the top-level cards so the centre of their bounds lands on the point (whole units).
-Bundle centreBundle(const Bundle& bundle, Point point, const QString& now);
+Bundle centerBundle(const Bundle& bundle, Point point, const QString& now);
 
 // Ids of the bundle's top-level cards.
 QStringList topLevelIds(const Bundle& bundle);

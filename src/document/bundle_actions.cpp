@@ -73,7 +73,7 @@ IdsResult pasteClipboard(const State& s, const ActionContext& ctx, const QString
     const bool asIs =
         clipboard.mode == QLatin1String("cut") && !alreadyPresent(s, boardId, *clipboard.bundle);
     Bundle bundle = asIs ? *clipboard.bundle : renewBundleIds(*clipboard.bundle, ctx);
-    bundle = centreBundle(bundle, point, ctx.now);
+    bundle = centerBundle(bundle, point, ctx.now);
     State next = insertBundle(s, boardId, bundle, std::nullopt, true, ctx.now);
     next.clipboard = Clipboard{clipboard.bundle, QStringLiteral("copy")};
     next.focusNodeId.reset();
@@ -83,7 +83,7 @@ IdsResult pasteClipboard(const State& s, const ActionContext& ctx, const QString
 IdsResult importBundle(const State& s, const ActionContext& ctx, const QString& boardId, const Bundle& bundle,
                        std::optional<Point> point)
 {
-    const Bundle placed = point ? centreBundle(bundle, *point, ctx.now) : bundle;
+    const Bundle placed = point ? centerBundle(bundle, *point, ctx.now) : bundle;
     const QStringList ids = topLevelIds(placed);
     if (!s.boards.contains(boardId))
         return {s, ids};
@@ -140,7 +140,7 @@ State moveNodes(const State& s, const ActionContext& ctx, const QString& sourceB
         return s;
     const QStringList taken = topLevelIds(bundle);
     State next = removeCards(s, sourceBoardId, taken).state;
-    next = insertBundle(next, targetBoardId, centreBundle(bundle, point, ctx.now), index, true, ctx.now);
+    next = insertBundle(next, targetBoardId, centerBundle(bundle, point, ctx.now), index, true, ctx.now);
     if (dropsFocus(next, taken))
         next.focusNodeId.reset();
     next.dropTarget.reset();

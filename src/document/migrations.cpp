@@ -75,13 +75,13 @@ void fillNoteStyle(Value& state, Allocator& alloc)
     });
 }
 
-void colourBoards(Value& state, Allocator& alloc)
+void colorBoards(Value& state, Allocator& alloc)
 {
     const auto boards = state.FindMember("boards");
     if (boards == state.MemberEnd() || !boards->value.IsObject())
         return;
     forEachList(state, [&](Value& list) {
-        BoardColourTally tally;
+        BoardColorTally tally;
         for (auto& card : list.GetArray()) {
             if (!isType(card, "board"))
                 continue;
@@ -94,9 +94,9 @@ void colourBoards(Value& state, Allocator& alloc)
             const auto board = boards->value.FindMember(boardId->value);
             if (board == boards->value.MemberEnd() || !board->value.IsObject())
                 continue;
-            const auto colour = board->value.FindMember("color");
-            if (colour != board->value.MemberEnd() && colour->value.IsString()) {
-                tally.add(json::str(colour->value));
+            const auto color = board->value.FindMember("color");
+            if (color != board->value.MemberEnd() && color->value.IsString()) {
+                tally.add(json::str(color->value));
                 continue;
             }
             const QString picked = tally.pick();
@@ -148,7 +148,7 @@ std::expected<void, QString> migrateBoardState(Value& state, Allocator& alloc, d
     if (version < 2)
         fillNoteStyle(state, alloc);
     if (version < 3)
-        colourBoards(state, alloc);
+        colorBoards(state, alloc);
     if (version < 4)
         noteTextToHtml(state, alloc, plainTextToNoteHtml);
     if (version < 5)

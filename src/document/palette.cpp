@@ -10,7 +10,7 @@ namespace pinora {
 
 namespace {
 
-constexpr std::array<NamedColour, 8> kVivid = {{{"Lavender", "#a97cf6"},
+constexpr std::array<NamedColor, 8> kVivid = {{{"Lavender", "#a97cf6"},
                                                 {"Green", "#9bd66d"},
                                                 {"Yellow", "#f6d55c"},
                                                 {"Blue", "#2f56b5"},
@@ -18,20 +18,20 @@ constexpr std::array<NamedColour, 8> kVivid = {{{"Lavender", "#a97cf6"},
                                                 {"Teal", "#5fc4b3"},
                                                 {"Slate", "#5b6577"},
                                                 {"Ink", "#2b2a27"}}};
-constexpr NamedColour kWhiteEntry = {"White", "#ffffff"};
-constexpr NamedColour kInkEntry = {"Ink", "#2b2a27"};
+constexpr NamedColor kWhiteEntry = {"White", "#ffffff"};
+constexpr NamedColor kInkEntry = {"Ink", "#2b2a27"};
 
-constexpr std::array<NamedColour, 9> kFill = {
+constexpr std::array<NamedColor, 9> kFill = {
     {kWhiteEntry, kVivid[0], kVivid[1], kVivid[2], kVivid[3], kVivid[4], kVivid[5], kVivid[6], kVivid[7]}};
-constexpr std::array<NamedColour, 9> kTitleText = {
+constexpr std::array<NamedColor, 9> kTitleText = {
     {kWhiteEntry, kInkEntry, kVivid[0], kVivid[1], kVivid[2], kVivid[3], kVivid[4], kVivid[5], kVivid[6]}};
-constexpr std::array<NamedColour, 8> kInkFirst = {
+constexpr std::array<NamedColor, 8> kInkFirst = {
     {kInkEntry, kVivid[0], kVivid[1], kVivid[2], kVivid[3], kVivid[4], kVivid[5], kVivid[6]}};
-constexpr std::array<NamedColour, 9> kPen = {
+constexpr std::array<NamedColor, 9> kPen = {
     {kInkEntry, kVivid[0], kVivid[1], kVivid[2], kVivid[3], kVivid[4], kVivid[5], kVivid[6], kWhiteEntry}};
-constexpr std::array<NamedColour, 7> kBoard = {
+constexpr std::array<NamedColor, 7> kBoard = {
     {kVivid[0], kVivid[1], kVivid[2], kVivid[3], kVivid[4], kVivid[5], kVivid[6]}};
-constexpr std::array<NamedColour, 8> kPastel = {{{"Lavender", "#e9dffc"},
+constexpr std::array<NamedColor, 8> kPastel = {{{"Lavender", "#e9dffc"},
                                                  {"Green", "#e1f2d1"},
                                                  {"Yellow", "#fcf0bf"},
                                                  {"Blue", "#d8e2f7"},
@@ -39,7 +39,7 @@ constexpr std::array<NamedColour, 8> kPastel = {{{"Lavender", "#e9dffc"},
                                                  {"Teal", "#d5efe9"},
                                                  {"Slate", "#e2e5eb"},
                                                  {"Sand", "#efe6d6"}}};
-constexpr std::array<NamedColour, 10> kBackground = {{{"Grey", "#ececec"},
+constexpr std::array<NamedColor, 10> kBackground = {{{"Grey", "#ececec"},
                                                       kWhiteEntry,
                                                       kPastel[0],
                                                       kPastel[1],
@@ -66,35 +66,35 @@ QString hex(const Rgb& c)
 
 } // namespace
 
-std::span<const NamedColour> vividColours()
+std::span<const NamedColor> vividColors()
 {
     return kVivid;
 }
-std::span<const NamedColour> fillColours()
+std::span<const NamedColor> fillColors()
 {
     return kFill;
 }
-std::span<const NamedColour> titleTextColours()
+std::span<const NamedColor> titleTextColors()
 {
     return kTitleText;
 }
-std::span<const NamedColour> inkFirstColours()
+std::span<const NamedColor> inkFirstColors()
 {
     return kInkFirst;
 }
-std::span<const NamedColour> penColours()
+std::span<const NamedColor> penColors()
 {
     return kPen;
 }
-std::span<const NamedColour> boardColours()
+std::span<const NamedColor> boardColors()
 {
     return kBoard;
 }
-std::span<const NamedColour> pastelCardColours()
+std::span<const NamedColor> pastelCardColors()
 {
     return kPastel;
 }
-std::span<const NamedColour> backgroundSwatches()
+std::span<const NamedColor> backgroundSwatches()
 {
     return kBackground;
 }
@@ -119,7 +119,7 @@ std::span<const char* const> titleAlignments()
     return kAlignments;
 }
 
-std::optional<Rgb> parseColour(const QString& text)
+std::optional<Rgb> parseColor(const QString& text)
 {
     QStringView s(text);
     if (s.startsWith(QLatin1Char('#')))
@@ -140,24 +140,24 @@ std::optional<Rgb> parseColour(const QString& text)
     return Rgb{channels[0], channels[1], channels[2]};
 }
 
-QString pickBoardColor(const std::vector<QString>& siblingColours)
+QString pickBoardColor(const std::vector<QString>& siblingColors)
 {
-    BoardColourTally tally;
-    for (const QString& colour : siblingColours)
-        tally.add(colour);
+    BoardColorTally tally;
+    for (const QString& color : siblingColors)
+        tally.add(color);
     return tally.pick();
 }
 
-BoardColourTally::BoardColourTally() : m_counts(kBoard.size(), 0) {}
+BoardColorTally::BoardColorTally() : m_counts(kBoard.size(), 0) {}
 
-void BoardColourTally::add(const QString& colour)
+void BoardColorTally::add(const QString& color)
 {
     for (size_t i = 0; i < kBoard.size(); ++i)
-        if (colour.compare(QLatin1StringView(kBoard[i].value), Qt::CaseInsensitive) == 0)
+        if (color.compare(QLatin1StringView(kBoard[i].value), Qt::CaseInsensitive) == 0)
             ++m_counts[i];
 }
 
-QString BoardColourTally::pick() const
+QString BoardColorTally::pick() const
 {
     const size_t best = size_t(std::min_element(m_counts.begin(), m_counts.end()) - m_counts.begin());
     return QString::fromLatin1(kBoard[best].value);
@@ -165,7 +165,7 @@ QString BoardColourTally::pick() const
 
 QString contrastInk(const QString& background)
 {
-    const auto c = parseColour(background);
+    const auto c = parseColor(background);
     if (!c)
         return QString::fromLatin1(kInk);
     auto linear = [](int channel) {
@@ -178,17 +178,17 @@ QString contrastInk(const QString& background)
 
 QString mixColors(const QString& a, const QString& b, double f)
 {
-    const auto x = parseColour(a);
-    const auto y = parseColour(b);
+    const auto x = parseColor(a);
+    const auto y = parseColor(b);
     if (!x || !y)
         return a;
     auto mix = [f](int p, int q) { return int(roundHalfUp(p + (q - p) * f)); };
     return hex({mix(x->r, y->r), mix(x->g, y->g), mix(x->b, y->b)});
 }
 
-QString boardTint(const QString& boardColour)
+QString boardTint(const QString& boardColor)
 {
-    return mixColors(boardColour, QString::fromLatin1(kWhite), 0.8);
+    return mixColors(boardColor, QString::fromLatin1(kWhite), 0.8);
 }
 
 double stepFontSize(double current, StepDirection direction, std::span<const double> steps)

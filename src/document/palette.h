@@ -9,7 +9,7 @@
 // Colour lists, value lists and the small colour helpers shared by the card kinds.
 namespace pinora {
 
-struct NamedColour {
+struct NamedColor {
     const char* name;
     const char* value; // "#rrggbb", lower case
 };
@@ -18,14 +18,14 @@ inline constexpr const char* kInk = "#2b2a27";
 inline constexpr const char* kWhite = "#ffffff";
 inline constexpr const char* kLavender = "#a97cf6";
 
-std::span<const NamedColour> vividColours();
-std::span<const NamedColour> fillColours(); // shape fill, title background
-std::span<const NamedColour> titleTextColours();
-std::span<const NamedColour> inkFirstColours(); // frame, shape border, line
-std::span<const NamedColour> penColours();      // drawing
-std::span<const NamedColour> boardColours();
-std::span<const NamedColour> pastelCardColours();  // note background
-std::span<const NamedColour> backgroundSwatches(); // canvas background
+std::span<const NamedColor> vividColors();
+std::span<const NamedColor> fillColors(); // shape fill, title background
+std::span<const NamedColor> titleTextColors();
+std::span<const NamedColor> inkFirstColors(); // frame, shape border, line
+std::span<const NamedColor> penColors();      // drawing
+std::span<const NamedColor> boardColors();
+std::span<const NamedColor> pastelCardColors();  // note background
+std::span<const NamedColor> backgroundSwatches(); // canvas background
 
 std::span<const double> strokeWidths(); // line and shape border
 std::span<const double> penWidths();
@@ -38,17 +38,17 @@ std::span<const char* const> titleAlignments();
 struct Rgb {
     int r, g, b;
 };
-std::optional<Rgb> parseColour(const QString& text);
+std::optional<Rgb> parseColor(const QString& text);
 
 // The board colour used least among the sibling colours (case ignored, ties to the earlier).
-QString pickBoardColor(const std::vector<QString>& siblingColours);
+QString pickBoardColor(const std::vector<QString>& siblingColors);
 
 // The board colours met so far in one card list, counted as they come, so that picking for
 // each board card of a long list costs the same as for the first.
-class BoardColourTally {
+class BoardColorTally {
 public:
-    BoardColourTally();
-    void add(const QString& colour);
+    BoardColorTally();
+    void add(const QString& color);
     // pickBoardColor of every colour added.
     QString pick() const;
 
@@ -63,7 +63,7 @@ QString contrastInk(const QString& background);
 QString mixColors(const QString& a, const QString& b, double f);
 
 // Background of board and column cards: the board's colour mixed towards white.
-QString boardTint(const QString& boardColour);
+QString boardTint(const QString& boardColor);
 
 enum class StepDirection { Up, Down };
 double stepFontSize(double current, StepDirection direction, std::span<const double> steps);

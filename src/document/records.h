@@ -38,7 +38,7 @@ struct Rect {
     double width = 0;
     double height = 0;
     bool operator==(const Rect&) const = default;
-    Point centre() const { return {x + width / 2, y + height / 2}; }
+    Point center() const { return {x + width / 2, y + height / 2}; }
 };
 
 // Members of a stored record that this version does not know, kept as their JSON text so that a

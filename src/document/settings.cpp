@@ -62,10 +62,10 @@ Settings normalizeSettings(const rapidjson::Value& value)
     static const rapidjson::Value empty(rapidjson::kObjectType);
     const rapidjson::Value& object = value.IsObject() ? value : empty;
     Settings s;
-    static const QRegularExpression colour(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+    static const QRegularExpression color(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     if (const auto it = object.FindMember("canvasBackground");
         it != object.MemberEnd() && it->value.IsString())
-        if (const QString text = json::str(it->value); colour.match(text).hasMatch())
+        if (const QString text = json::str(it->value); color.match(text).hasMatch())
             s.canvasBackground = text.toLower();
     s.canvasPattern = textOr(object, "canvasPattern", s.canvasPattern, {"dots", "none"});
     s.toolbarPosition =

@@ -258,7 +258,7 @@ TEST(Header, BoardNameFieldRenamesCancelsAndUndoFollows)
     EXPECT_EQ(boardName(), QStringLiteral("Garden"));
 }
 
-TEST(RootView, CanvasColourRecoloursTheWindowAtOnce)
+TEST(RootView, CanvasColorRecolorsTheWindowAtOnce)
 {
     RootFixture f;
     f.show();

@@ -89,7 +89,7 @@ struct PanelFixture {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : root.get();
         QTest::keyClick(target, k, m);
     }
-    QPoint rowCentre(int row) const { return list()->visualRect(list()->model()->index(row, 0)).center(); }
+    QPoint rowCenter(int row) const { return list()->visualRect(list()->model()->index(row, 0)).center(); }
     QStringList hitIds() const
     {
         QStringList out;
@@ -235,9 +235,9 @@ TEST(SearchPanel, PointerMakesActiveAndOpens)
     ASSERT_EQ(f.hitIds(), QStringList({"projects"}));
     f.panel().field()->clear();
     f.type("road");
-    QTest::mouseMove(f.list()->viewport(), f.rowCentre(2));
+    QTest::mouseMove(f.list()->viewport(), f.rowCenter(2));
     EXPECT_TRUE(waitUntil([&] { return f.panel().activeRow() == 2; }));
-    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.rowCentre(2));
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.rowCenter(2));
     EXPECT_FALSE(f.panel().isOpen());
     EXPECT_EQ(f.store.state().currentBoardId, "home");
     EXPECT_EQ(f.store.state().reveal, (Reveal{"home", "hello"}));
@@ -246,7 +246,7 @@ TEST(SearchPanel, PointerMakesActiveAndOpens)
     QTest::mouseClick(f.button(), Qt::LeftButton);
     const int projects = int(f.hitIds().indexOf("projects"));
     ASSERT_GE(projects, 0);
-    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.rowCentre(projects));
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, f.rowCenter(projects));
     EXPECT_EQ(f.store.state().currentBoardId, "projects");
 }
 

@@ -542,7 +542,7 @@ TEST(ImportSection, MarkdownExportLandsOnTheCurrentBoardInOneUndoStep)
     EXPECT_EQ(app.board().state().boards.size(), 1u);
 }
 
-TEST(SettingsDialog, GrabShowsTheSizesAndColoursOfTheDesign)
+TEST(SettingsDialog, GrabShowsTheSizesAndColorsOfTheDesign)
 {
     App app;
     app.openByGear();

@@ -118,7 +118,7 @@ TEST(CardDrag, DropsIntoBoardTilesBreadcrumbsAndColumns)
     EXPECT_FALSE(f.node(note).get());
     const NodePtr moved = f.node(note, inner);
     ASSERT_TRUE(moved);
-    EXPECT_EQ(cardBox(*moved).centre(), (Point{150, 125}));
+    EXPECT_EQ(cardBox(*moved).center(), (Point{150, 125}));
 
     // From inside that board, a drop on a breadcrumb of the home board moves it back there.
     f.store.switchBoard(inner);

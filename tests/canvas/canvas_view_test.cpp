@@ -195,7 +195,7 @@ TEST(CanvasView, CardsFollowListOrderSelectionRaisesAndClicksSelect)
     EXPECT_EQ(f.canvas->cardView(a), nullptr);
 }
 
-TEST(CanvasView, RevealCentresTheCardWithTheZoomRule)
+TEST(CanvasView, RevealCentersTheCardWithTheZoomRule)
 {
     struct Case {
         double zoom;
@@ -210,8 +210,8 @@ TEST(CanvasView, RevealCentresTheCardWithTheZoomRule)
         ASSERT_TRUE(waitUntil([&] { return !f.store.state().reveal && f.store.state().viewportByBoard.contains(f.home); }, 2000));
         const Viewport v = f.canvas->liveViewport();
         EXPECT_DOUBLE_EQ(v.zoom, c.expected);
-        const QPointF centre = f.canvas->toView(QPointF(1100, 2050));
-        EXPECT_TRUE(near(centre.x(), 400, 1) && near(centre.y(), 300, 1)) << centre.x() << "," << centre.y();
+        const QPointF center = f.canvas->toView(QPointF(1100, 2050));
+        EXPECT_TRUE(near(center.x(), 400, 1) && near(center.y(), 300, 1)) << center.x() << "," << center.y();
     }
 }
 
@@ -224,8 +224,8 @@ TEST(CanvasView, RevealOfAMissingCardOnlyClears)
 
 TEST(CanvasView, BackgroundFollowsTheThemeAndPattern)
 {
-    EXPECT_EQ(theme::gridColourFor(QStringLiteral("#ececec")).name(), QStringLiteral("#c9c9c9"));
-    EXPECT_EQ(theme::gridColourFor(QStringLiteral("#ffffff")).name(), QStringLiteral("#d9d9d9"));
+    EXPECT_EQ(theme::gridColorFor(QStringLiteral("#ececec")).name(), QStringLiteral("#c9c9c9"));
+    EXPECT_EQ(theme::gridColorFor(QStringLiteral("#ffffff")).name(), QStringLiteral("#d9d9d9"));
 
     CanvasFixture f;
     f.theme.setCanvasBackground(QStringLiteral("#ffffff"));
@@ -270,10 +270,10 @@ TEST(CanvasView, ToolbarsKeepTheirScreenSizeTenPixelsFromTheCard)
     for (double zoom : {0.5, 2.0}) {
         f.canvas->setLiveViewport({20, 300, zoom});
         const QPointF top = f.canvas->toView(QPointF(100, 100));
-        const QPointF centre = f.canvas->toView(QPointF(200, 150));
+        const QPointF center = f.canvas->toView(QPointF(200, 150));
         EXPECT_EQ(bar->size(), QSize(120, 36));
         EXPECT_TRUE(near(bar->geometry().bottom() + 1, top.y() - 10, 1)) << zoom;
-        EXPECT_TRUE(near(bar->geometry().center().x() + 0.5, centre.x(), 1)) << zoom;
+        EXPECT_TRUE(near(bar->geometry().center().x() + 0.5, center.x(), 1)) << zoom;
     }
     const QString b = f.addCard({500, 100});
     f.store.selectNodes(f.home, {a, b});

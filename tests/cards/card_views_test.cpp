@@ -47,7 +47,7 @@ TEST(NoteView, LaysOutStoredTextAndFollowsItsWidth)
     DataPatch bg;
     bg.background = std::optional<QString>(QStringLiteral("#2b2a27"));
     f.store.updateNodeData(f.home, full, bg);
-    EXPECT_EQ(b->inkColour(), QColor(QStringLiteral("#ffffff")));
+    EXPECT_EQ(b->inkColor(), QColor(QStringLiteral("#ffffff")));
     ASSERT_TRUE(waitUntil([&] { return f.node(full)->measured.has_value(); }, 1000));
     EXPECT_DOUBLE_EQ(f.node(full)->measured->height, b->cardSize().height());
 
@@ -79,14 +79,14 @@ TEST(TitleView, UprightAndTurnedBoxes)
     EXPECT_DOUBLE_EQ(t->blockSize().width(), n->height.value_or(360));
     EXPECT_GE(t->blockSize().height(), textHeight - 0.01);
 
-    DataPatch colour;
-    colour.background = std::optional<QString>(QStringLiteral("#ffffff"));
-    f.store.updateNodeData(f.home, id, colour);
-    EXPECT_EQ(t->inkColour(), QColor(QStringLiteral("#2b2a27")));
-    colour = {};
-    colour.color = std::optional<QString>(QStringLiteral("#a97cf6"));
-    f.store.updateNodeData(f.home, id, colour);
-    EXPECT_EQ(t->inkColour(), QColor(QStringLiteral("#a97cf6")));
+    DataPatch color;
+    color.background = std::optional<QString>(QStringLiteral("#ffffff"));
+    f.store.updateNodeData(f.home, id, color);
+    EXPECT_EQ(t->inkColor(), QColor(QStringLiteral("#2b2a27")));
+    color = {};
+    color.color = std::optional<QString>(QStringLiteral("#a97cf6"));
+    f.store.updateNodeData(f.home, id, color);
+    EXPECT_EQ(t->inkColor(), QColor(QStringLiteral("#a97cf6")));
 }
 
 TEST(BoardTile, CountsNamesAndMissingBoards)
@@ -171,15 +171,15 @@ TEST(BoardTile, RenamingCommitsTrimsAndCancels)
     EXPECT_EQ(f.store.state().currentBoardId, f.home) << "renaming never opens the board";
 }
 
-TEST(BoardTile, ColourToolbarStaysTheSameSizeAtAnyZoom)
+TEST(BoardTile, ColorToolbarStaysTheSameSizeAtAnyZoom)
 {
     CardsFixture f;
     const QString tileId = f.add(NodeType::board, {100, 200});
     auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(tileId));
     const QString board = tile->boardId();
-    tile->toggleColourToolbar();
+    tile->toggleColorToolbar();
     EXPECT_TRUE(f.node(tileId)->selected) << "opening the toolbar selects the card";
-    CardToolbar* bar = tile->colourToolbar();
+    CardToolbar* bar = tile->colorToolbar();
     ASSERT_TRUE(bar && bar->isVisible());
     std::optional<QSize> size;
     for (double zoom : {0.5, 2.0}) {
@@ -191,12 +191,12 @@ TEST(BoardTile, ColourToolbarStaysTheSameSizeAtAnyZoom)
         const double cardTop = f.canvas->toView(QPointF(100, 200)).y();
         EXPECT_NEAR(box.bottom() + 1, cardTop - CanvasView::kToolbarGap, 1) << zoom;
     }
-    auto swatches = bar->findChildren<ColourSwatch*>();
+    auto swatches = bar->findChildren<ColorSwatch*>();
     ASSERT_FALSE(swatches.isEmpty());
     QTest::mouseClick(swatches[0], Qt::LeftButton);
     EXPECT_EQ((*f.store.state().boards.find(board))->color, std::optional<QString>(swatches[0]->value()));
     EXPECT_TRUE(swatches[0]->isChecked());
-    tile->toggleColourToolbar();
+    tile->toggleColorToolbar();
     EXPECT_FALSE(bar->isVisible());
 }
 

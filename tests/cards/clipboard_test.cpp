@@ -27,7 +27,7 @@ AddNodeOptions html(const QString& text)
     return o;
 }
 
-Point centreOf(const auto& list)
+Point centerOf(const auto& list)
 {
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
     for (const NodePtr& n : list) {
@@ -71,8 +71,8 @@ TEST(ClipboardBridge, CopyThenPasteOnAnotherBoardGivesNewIdsAtThePointer)
         EXPECT_TRUE(n->selected);
     }
     const QPointF pointer = f.canvas->toCanvas(QPointF(300, 250));
-    EXPECT_NEAR(centreOf(pasted).x, pointer.x(), 1);
-    EXPECT_NEAR(centreOf(pasted).y, pointer.y(), 1);
+    EXPECT_NEAR(centerOf(pasted).x, pointer.x(), 1);
+    EXPECT_NEAR(centerOf(pasted).y, pointer.y(), 1);
 
     // The pointer has left the canvas: the middle of the view.
     QEvent leave(QEvent::Leave);
@@ -82,8 +82,8 @@ TEST(ClipboardBridge, CopyThenPasteOnAnotherBoardGivesNewIdsAtThePointer)
     ASSERT_EQ(f.cards(other).size(), 4u);
     const std::vector<NodePtr> second = {f.cards(other)[2], f.cards(other)[3]};
     const QPointF middle = f.canvas->toCanvas(QRectF(f.surface()->rect()).center());
-    EXPECT_NEAR(centreOf(second).x, middle.x(), 1);
-    EXPECT_NEAR(centreOf(second).y, middle.y(), 1);
+    EXPECT_NEAR(centerOf(second).x, middle.x(), 1);
+    EXPECT_NEAR(centerOf(second).y, middle.y(), 1);
 }
 
 TEST(ClipboardBridge, CutAndPasteTwice)

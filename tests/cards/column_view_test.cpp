@@ -1,7 +1,7 @@
 #include "column_fixture.h"
 #include "common/test_util.h"
 
-#include "cards/board/board_colour_toolbar.h"
+#include "cards/board/board_color_toolbar.h"
 #include "cards/board/board_tile_view.h"
 #include "cards/column/column_buttons.h"
 #include "cards/note/text_card_view.h"
@@ -60,7 +60,7 @@ TEST(ColumnView, CountsItemsAndLaysThemOutAtTheColumnWidth)
     auto* tileView = dynamic_cast<BoardTileView*>(rows[2].view);
     ASSERT_TRUE(tileView);
     EXPECT_DOUBLE_EQ(tileView->cardSize().height(), ColumnView::kBoardTileHeight);
-    EXPECT_FALSE(tileView->wantsPointerAt(tileView->colourButtonRect().center()));
+    EXPECT_FALSE(tileView->wantsPointerAt(tileView->colorButtonRect().center()));
     // A to-do list is drawn by its own view, as tall as its rows.
     EXPECT_EQ(rows[3].id, todo);
     ASSERT_TRUE(dynamic_cast<TodoView*>(rows[3].view));
@@ -85,7 +85,7 @@ TEST(ColumnView, MissingBoard)
                       Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(f.surface(), &hover);
     EXPECT_TRUE(view->collapseButton()->isVisible());
-    EXPECT_FALSE(view->colourButton()->isVisible());
+    EXPECT_FALSE(view->colorButton()->isVisible());
     EXPECT_FALSE(view->renameButton()->isVisible());
     EXPECT_FALSE(view->addNoteButton()->isVisible());
     QTest::mouseDClick(f.surface(), Qt::LeftButton, {}, header);
@@ -172,7 +172,7 @@ TEST(ColumnView, NewColumnStartsRenaming)
     EXPECT_FALSE(f.store.state().focusNodeId);
 }
 
-TEST(ColumnView, CollapsesAddsNotesAndColours)
+TEST(ColumnView, CollapsesAddsNotesAndColors)
 {
     ColumnFixture f;
     const QString col = f.addColumn({100, 100}, {"a", "b"});
@@ -183,8 +183,8 @@ TEST(ColumnView, CollapsesAddsNotesAndColours)
     // The header buttons, by their accessible names and tooltips.
     EXPECT_EQ(view->collapseButton()->accessibleName(), QStringLiteral("Collapse column"));
     EXPECT_EQ(view->collapseButton()->toolTip(), QStringLiteral("Collapse"));
-    EXPECT_EQ(view->colourButton()->accessibleName(), QStringLiteral("Column colour"));
-    EXPECT_EQ(view->colourButton()->toolTip(), QStringLiteral("Colour"));
+    EXPECT_EQ(view->colorButton()->accessibleName(), QStringLiteral("Column colour"));
+    EXPECT_EQ(view->colorButton()->toolTip(), QStringLiteral("Colour"));
     EXPECT_EQ(view->renameButton()->accessibleName(), QStringLiteral("Rename column"));
     EXPECT_EQ(view->renameButton()->toolTip(), QStringLiteral("Rename"));
 
@@ -216,18 +216,18 @@ TEST(ColumnView, CollapsesAddsNotesAndColours)
     EXPECT_FALSE(f.store.state().focusNodeId);
 
     // "Column colour" selects the column and opens "Column style"; a swatch colours its board.
-    view->colourButton()->click();
+    view->colorButton()->click();
     EXPECT_TRUE(f.node(col)->selected);
-    ASSERT_TRUE(view->colourToolbar());
-    EXPECT_EQ(view->colourToolbar()->accessibleName(), QStringLiteral("Column style"));
-    EXPECT_TRUE(f.canvas->isToolbarShown(view->colourToolbar()));
-    EXPECT_TRUE(view->colourButton()->isActive());
-    ColourSwatch* swatch = view->colourToolbar()->colours()->swatches().at(1);
+    ASSERT_TRUE(view->colorToolbar());
+    EXPECT_EQ(view->colorToolbar()->accessibleName(), QStringLiteral("Column style"));
+    EXPECT_TRUE(f.canvas->isToolbarShown(view->colorToolbar()));
+    EXPECT_TRUE(view->colorButton()->isActive());
+    ColorSwatch* swatch = view->colorToolbar()->colors()->swatches().at(1);
     swatch->click();
     EXPECT_EQ((*f.store.state().boards.find(board))->color, swatch->value());
     EXPECT_TRUE(swatch->isChecked());
-    view->colourToolbar()->noColourButton()->click();
+    view->colorToolbar()->noColorButton()->click();
     EXPECT_FALSE((*f.store.state().boards.find(board))->color);
-    view->colourButton()->click();
-    EXPECT_FALSE(f.canvas->isToolbarShown(view->colourToolbar()));
+    view->colorButton()->click();
+    EXPECT_FALSE(f.canvas->isToolbarShown(view->colorToolbar()));
 }

@@ -167,7 +167,7 @@ TEST(DrawingCard, CornerHandlesKeepTheAspectRatioAndTheMinimumInOneStep)
     EXPECT_EQ(card->position.y + 24, 300);
 }
 
-TEST(DrawingCard, TheStyleToolbarRecoloursEveryStroke)
+TEST(DrawingCard, TheStyleToolbarRecolorsEveryStroke)
 {
     ScaledCard f;
     f.store.selectNodes(f.home, {f.id});
@@ -176,13 +176,13 @@ TEST(DrawingCard, TheStyleToolbarRecoloursEveryStroke)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->accessibleName(), "Drawing style");
     EXPECT_TRUE(f.canvas->isToolbarShown(bar));
-    const QList<ColourSwatch*> swatches = f.card()->swatches();
+    const QList<ColorSwatch*> swatches = f.card()->swatches();
     ASSERT_EQ(swatches.size(), 9);
     EXPECT_EQ(swatches.first()->y(), swatches.last()->y()); // one row
     // The shared colour is pressed (Coral, compared without case).
-    for (ColourSwatch* s : swatches)
+    for (ColorSwatch* s : swatches)
         EXPECT_EQ(s->isChecked(), s->value() == "#f28b82") << s->accessibleName().toStdString();
-    EXPECT_EQ(f.card()->colourWell()->accessibleName(), "Custom pen colour");
+    EXPECT_EQ(f.card()->colorWell()->accessibleName(), "Custom pen colour");
 
     const size_t before = f.store.history().past().size();
     QTest::mouseClick(swatches[6], Qt::LeftButton); // Teal
@@ -196,7 +196,7 @@ TEST(DrawingCard, TheStyleToolbarRecoloursEveryStroke)
     DataPatch patch;
     patch.strokes = std::vector<Stroke>{makeStroke({0, 0}, 4, "#ffffff"), makeStroke({5, 5}, 4, "#2b2a27")};
     f.store.updateNodeData(f.home, f.id, patch);
-    for (ColourSwatch* s : swatches)
+    for (ColorSwatch* s : swatches)
         EXPECT_FALSE(s->isChecked());
 
     // Drawing mode hides the toolbar.

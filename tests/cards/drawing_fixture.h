@@ -104,9 +104,9 @@ struct DrawingFixture {
 };
 
 inline Stroke makeStroke(std::vector<double> points, double width = 4,
-                         QString colour = QStringLiteral("#2b2a27"))
+                         QString color = QStringLiteral("#2b2a27"))
 {
-    return Stroke{std::move(colour), width, std::move(points)};
+    return Stroke{std::move(color), width, std::move(points)};
 }
 
 } // namespace pinora::test

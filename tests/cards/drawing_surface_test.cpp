@@ -68,16 +68,16 @@ TEST(DrawingSurface, TheBarCarriesItsControlsWithTheirNamesAndStates)
     EXPECT_EQ(bar.accessibleName(), "Drawing");
     EXPECT_EQ(bar.penButton()->accessibleName(), "Pen");
     EXPECT_EQ(bar.eraserButton()->toolTip(), "Eraser");
-    EXPECT_EQ(bar.colourPopover()->accessibleName(), "Pen colour");
+    EXPECT_EQ(bar.colorPopover()->accessibleName(), "Pen colour");
     EXPECT_EQ(bar.widthPopover()->accessibleName(), "Pen width");
     EXPECT_EQ(bar.undoButton()->accessibleName(), "Undo");
     EXPECT_EQ(bar.undoButton()->toolTip(), "Undo (Ctrl+Z)");
     EXPECT_EQ(bar.redoButton()->toolTip(), "Redo (Ctrl+Shift+Z)");
     EXPECT_EQ(bar.cancelButton()->text(), "Cancel");
     EXPECT_EQ(bar.saveButton()->text(), "Save");
-    EXPECT_EQ(bar.colourWell()->accessibleName(), "Custom pen colour");
-    ASSERT_EQ(bar.colourChooser()->swatches().size(), 9);
-    EXPECT_EQ(bar.colourChooser()->swatches()[1]->accessibleName(), "Lavender pen");
+    EXPECT_EQ(bar.colorWell()->accessibleName(), "Custom pen colour");
+    ASSERT_EQ(bar.colorChooser()->swatches().size(), 9);
+    EXPECT_EQ(bar.colorChooser()->swatches()[1]->accessibleName(), "Lavender pen");
     QStringList widths;
     for (QAbstractButton* b : bar.widthMenu()->buttons())
         widths << b->accessibleName();
@@ -101,11 +101,11 @@ TEST(DrawingSurface, TheBarCarriesItsControlsWithTheirNamesAndStates)
     EXPECT_TRUE(bar.redoButton()->isEnabled());
 
     // Picking a colour and a width sets them and closes the menu.
-    bar.colourPopover()->open();
-    QTest::mouseClick(bar.colourChooser()->swatches()[4], Qt::LeftButton);
+    bar.colorPopover()->open();
+    QTest::mouseClick(bar.colorChooser()->swatches()[4], Qt::LeftButton);
     EXPECT_EQ(f.mode.color(), "#2f56b5");
-    EXPECT_FALSE(bar.colourPopover()->isOpen());
-    EXPECT_TRUE(bar.colourChooser()->swatches()[4]->isChecked());
+    EXPECT_FALSE(bar.colorPopover()->isOpen());
+    EXPECT_TRUE(bar.colorChooser()->swatches()[4]->isChecked());
     bar.widthPopover()->open();
     QTest::mouseClick(bar.widthMenu()->buttons()[3], Qt::LeftButton);
     EXPECT_EQ(f.mode.width(), 14);
@@ -320,13 +320,13 @@ TEST(DrawingSurface, StartingTakesTheKeyboardFromAFieldAndKeepsEveryPointerSampl
     EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), compressed);
 }
 
-TEST(DrawingSurface, TheCustomColourWellSetsThePenAsItChangesAndItsDialogKeepsItsKeys)
+TEST(DrawingSurface, TheCustomColorWellSetsThePenAsItChangesAndItsDialogKeepsItsKeys)
 {
     DrawingFixture f;
     f.mode.start();
     f.stroke({{100, 100}, {150, 150}});
-    f.bar().colourPopover()->open();
-    QTest::mouseClick(f.bar().colourWell(), Qt::LeftButton);
+    f.bar().colorPopover()->open();
+    QTest::mouseClick(f.bar().colorWell(), Qt::LeftButton);
     QPointer<QColorDialog> dialog;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible())

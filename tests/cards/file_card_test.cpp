@@ -17,7 +17,7 @@ using namespace pinora::test;
 
 namespace {
 
-bool nearColour(QRgb pixel, QColor want, int tolerance = 40)
+bool nearColor(QRgb pixel, QColor want, int tolerance = 40)
 {
     const QColor c(pixel);
     return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance &&
@@ -279,12 +279,12 @@ TEST(FileCard, PdfFirstPageShowsInTheBandAndIsRenderedAgainAfterAZoom)
     const QImage shot = f.grab();
     auto pixel = [&](QPointF local) { return shot.pixel(f.cardPoint(id, local)); };
     // The page's red block at its top left, white paper to its right, the blue stripe under both.
-    EXPECT_TRUE(nearColour(pixel({80, 30}), Qt::red));
-    EXPECT_TRUE(nearColour(pixel({250, 30}), Qt::white));
-    EXPECT_TRUE(nearColour(pixel({250, 64}), Qt::blue));
-    EXPECT_TRUE(nearColour(pixel({160, 150}), Qt::white));
+    EXPECT_TRUE(nearColor(pixel({80, 30}), Qt::red));
+    EXPECT_TRUE(nearColor(pixel({250, 30}), Qt::white));
+    EXPECT_TRUE(nearColor(pixel({250, 64}), Qt::blue));
+    EXPECT_TRUE(nearColor(pixel({160, 150}), Qt::white));
     // The page is cut at the band; the info row is on the card colour below it.
-    EXPECT_TRUE(nearColour(pixel({200, 192 + 70}), Qt::white, 4));
+    EXPECT_TRUE(nearColor(pixel({200, 192 + 70}), Qt::white, 4));
 
     // Zoomed in, the card is drawn from the old page at first and rendered anew once the zoom rests.
     f.canvas->setLiveViewport({0, 0, 2});
@@ -349,7 +349,7 @@ TEST(FileCard, BadFilesShowWhatTheyCanAndLoseNothing)
             EXPECT_EQ(*view->previewText(), c.text);
         }
         if (c.band == FilePreview::pdf) {
-            EXPECT_TRUE(nearColour(view->pdfPage().pixel(20, 20), Qt::red));
+            EXPECT_TRUE(nearColor(view->pdfPage().pixel(20, 20), Qt::red));
         }
         EXPECT_EQ(view->cardSize().width(), 320);
         EXPECT_EQ(view->accessibleName(), c.name);

@@ -129,10 +129,10 @@ TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)
 {
     ImageFixture f;
     const QString id = f.add(NodeType::image, {100, 100});
-    const QPoint centre = f.cardPoint(id, {160, 100});
+    const QPoint center = f.cardPoint(id, {160, 100});
 
     // A text file is not the card's: it lands on the canvas as a file card, the card stays empty.
-    f.dropFiles({f.textFile(QStringLiteral("a.txt"))}, centre);
+    f.dropFiles({f.textFile(QStringLiteral("a.txt"))}, center);
     ASSERT_TRUE(waitUntil([&] { return !f.imports.busy() && nodesOf(f.store.state(), f.home).size() == 2; }));
     EXPECT_FALSE(f.dataOf(id).assetId);
     const NodePtr fileCard = nodesOf(f.store.state(), f.home)[1];
@@ -143,7 +143,7 @@ TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)
     // Two pictures: the first fills the card, the second is ignored.
     f.dropFiles({f.pictureFile(QStringLiteral("first.png"), 300, 100),
                  f.pictureFile(QStringLiteral("second.png"), 50, 50)},
-                centre);
+                center);
     ASSERT_TRUE(waitUntil([&] { return f.dataOf(id).assetId.has_value(); }));
     EXPECT_EQ(f.dataOf(id).naturalWidth, 300);
     spin(100);
@@ -176,7 +176,7 @@ TEST(ImageCard, DrawsThePictureTurnedMirroredAndHidden)
     const ImageImportResult stored = f.storedPicture(400, 200);
     const QString id = f.addImage({100, 100}, stored, 400, 200);
     ASSERT_TRUE(f.ready(id));
-    auto colourAt = [&](QPointF local) {
+    auto colorAt = [&](QPointF local) {
         QApplication::processEvents();
         const QImage shot = f.surface()->grab().toImage();
         const QPoint p = f.cardPoint(id, local) * shot.devicePixelRatio();
@@ -186,25 +186,25 @@ TEST(ImageCard, DrawsThePictureTurnedMirroredAndHidden)
         return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
                std::abs(a.blue() - b.blue()) < 40;
     };
-    EXPECT_TRUE(near(colourAt({100, 120}), Qt::red));
-    EXPECT_TRUE(near(colourAt({300, 120}), Qt::blue));
-    EXPECT_TRUE(near(colourAt({200, 8}), Qt::green));
+    EXPECT_TRUE(near(colorAt({100, 120}), Qt::red));
+    EXPECT_TRUE(near(colorAt({300, 120}), Qt::blue));
+    EXPECT_TRUE(near(colorAt({200, 8}), Qt::green));
 
     f.select(id);
     f.clickButton(f.image(id)->toolbarButton("Flip horizontal"));
     f.store.selectNodes(f.home, {});
-    EXPECT_TRUE(near(colourAt({100, 120}), Qt::blue));
-    EXPECT_TRUE(near(colourAt({300, 120}), Qt::red));
+    EXPECT_TRUE(near(colorAt({100, 120}), Qt::blue));
+    EXPECT_TRUE(near(colorAt({300, 120}), Qt::red));
 
     // Turned half round (after the flip): the band is at the bottom, red back on the left.
     f.store.rotateImage(f.home, id, 90);
     f.store.rotateImage(f.home, id, 90);
-    EXPECT_TRUE(near(colourAt({100, 80}), Qt::red));
-    EXPECT_TRUE(near(colourAt({200, 192}), Qt::green));
+    EXPECT_TRUE(near(colorAt({100, 80}), Qt::red));
+    EXPECT_TRUE(near(colorAt({200, 192}), Qt::green));
 
     // Hidden: blurred under a veil, so the sharp colours are gone near the middle.
     f.store.setImagesHidden(f.home, {id}, true);
-    const QColor middle = colourAt({200, 100});
+    const QColor middle = colorAt({200, 100});
     EXPECT_FALSE(near(middle, Qt::red));
     EXPECT_FALSE(near(middle, Qt::blue));
 
@@ -229,14 +229,14 @@ TEST(ImageCard, TransparentPicturesAreFittedWholeWithoutAShell)
     ASSERT_TRUE(f.ready(gone));
     QApplication::processEvents();
     const QImage shot = f.surface()->grab().toImage();
-    auto colourAt = [&](const QString& card, QPointF local) {
+    auto colorAt = [&](const QString& card, QPointF local) {
         return QColor(shot.pixel(f.cardPoint(card, local) * shot.devicePixelRatio()));
     };
     const QColor canvas = f.theme.canvas();
-    EXPECT_EQ(colourAt(id, {100, 20}), canvas); // above the picture: no shell, no fill
-    EXPECT_EQ(colourAt(id, {100, 180}), canvas);
-    EXPECT_EQ(colourAt(id, {50, 100}).red(), 255);
-    EXPECT_EQ(colourAt(id, {150, 100}).blue(), 255);
+    EXPECT_EQ(colorAt(id, {100, 20}), canvas); // above the picture: no shell, no fill
+    EXPECT_EQ(colorAt(id, {100, 180}), canvas);
+    EXPECT_EQ(colorAt(id, {50, 100}).red(), 255);
+    EXPECT_EQ(colorAt(id, {150, 100}).blue(), 255);
     // A missing transparent picture shows the icon alone: no tint behind it.
-    EXPECT_EQ(colourAt(gone, {20, 20}), canvas);
+    EXPECT_EQ(colorAt(gone, {20, 20}), canvas);
 }

@@ -22,7 +22,7 @@ QStringList labelsOf(CardToolbar* bar)
     return labels;
 }
 
-Point centreOf(const Node& n)
+Point centerOf(const Node& n)
 {
     return {n.position.x + *n.width / 2, n.position.y + *n.height / 2};
 }
@@ -56,11 +56,11 @@ TEST(ImageEdits, ToolbarTurnsFlipsAndHides)
     EXPECT_TRUE(view->handles()->isVisible());
 
     // Four turns to the right come back to the start, the centre never moving.
-    const Point centre = centreOf(*f.node(id));
+    const Point center = centerOf(*f.node(id));
     for (int i = 1; i <= 4; ++i) {
         f.clickButton(view->toolbarButton("Rotate right"));
-        EXPECT_EQ(centreOf(*f.node(id)).x, centre.x);
-        EXPECT_EQ(centreOf(*f.node(id)).y, centre.y);
+        EXPECT_EQ(centerOf(*f.node(id)).x, center.x);
+        EXPECT_EQ(centerOf(*f.node(id)).y, center.y);
         EXPECT_EQ(*f.node(id)->width, i % 2 ? 160 : 320);
     }
     EXPECT_FALSE(f.dataOf(id).rotation.has_value());

@@ -14,7 +14,7 @@ using Part = LinkView::Part;
 
 namespace {
 
-QPointF centre(const QRectF& r)
+QPointF center(const QRectF& r)
 {
     return r.center();
 }
@@ -31,7 +31,7 @@ TEST(LinkCard, FormPlainAndPreviewViews)
     EXPECT_TRUE(form->field()->graphicsProxyWidget()->isVisible());
     EXPECT_EQ(form->field()->placeholderText(), QStringLiteral("Paste or type a link…"));
     EXPECT_EQ(form->cardSize(), QSizeF(320, 60));
-    EXPECT_TRUE(form->wantsPointerAt(centre(form->partRect(Part::field))));
+    EXPECT_TRUE(form->wantsPointerAt(center(form->partRect(Part::field))));
 
     // Plain: the host in the link text, the address under it only when it says more.
     LinkView* plain = f.link(f.addLink({0, 100}, "https://www.example.com/news/today"));
@@ -40,7 +40,7 @@ TEST(LinkCard, FormPlainAndPreviewViews)
     EXPECT_FALSE(plain->partRect(Part::linkText).isEmpty());
     EXPECT_FALSE(plain->partRect(Part::address).isEmpty());
     EXPECT_EQ(plain->accessibleName(), QStringLiteral("example.com"));
-    EXPECT_FALSE(plain->wantsPointerAt(centre(plain->partRect(Part::linkText))));
+    EXPECT_FALSE(plain->wantsPointerAt(center(plain->partRect(Part::linkText))));
     LinkView* bare = f.link(f.addLink({0, 200}, "https://www.example.com/"));
     EXPECT_TRUE(bare->partRect(Part::address).isEmpty());
     // Fetched without a preview: plain as well.
@@ -179,7 +179,7 @@ TEST(LinkCard, ClicksOnTheLinksOpenTheAddressUnlessShiftOrCtrlIsHeld)
     LinkFixture f(false);
     const QString plain = f.addLink({0, 0}, "https://example.com/p");
     const QRectF text = f.link(plain)->partRect(Part::linkText);
-    f.click(plain, centre(text));
+    f.click(plain, center(text));
     EXPECT_EQ(f.opened, QStringList{"https://example.com/p"});
     EXPECT_TRUE(f.node(plain)->selected);
     f.click(plain, {24, 24}); // the tile is no link
@@ -200,14 +200,14 @@ TEST(LinkCard, ClicksOnTheLinksOpenTheAddressUnlessShiftOrCtrlIsHeld)
     for (Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::ShiftModifier, Qt::MetaModifier}) {
         f.store.selectNodes(f.home, {});
         f.opened.clear();
-        f.click(clip, centre(view->partRect(Part::title)), held);
+        f.click(clip, center(view->partRect(Part::title)), held);
         EXPECT_TRUE(f.opened.isEmpty()) << held;
         EXPECT_TRUE(f.node(clip)->selected) << held;
-        f.click(clip, centre(play), held);
+        f.click(clip, center(play), held);
         EXPECT_TRUE(f.opened.isEmpty()) << held;
     }
-    f.click(clip, centre(view->partRect(Part::title)));
-    f.click(clip, centre(play));
+    f.click(clip, center(view->partRect(Part::title)));
+    f.click(clip, center(play));
     EXPECT_EQ(f.opened, (QStringList{"https://video.example/clip", "https://video.example/clip"}));
 
     // A failure to open is logged and changes nothing.

@@ -68,10 +68,10 @@ struct LinkFixture : ColumnFixture {
     LinkView* link(const QString& id) const { return dynamic_cast<LinkView*>(canvas->cardView(id)); }
     const UrlData& dataOf(const QString& id) const { return *node(id)->dataAs<UrlData>(); }
 
-    static QByteArray png(int w, int h, QColor colour = QColor(40, 120, 200))
+    static QByteArray png(int w, int h, QColor color = QColor(40, 120, 200))
     {
         QImage image(w, h, QImage::Format_RGB32);
-        image.fill(colour);
+        image.fill(color);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

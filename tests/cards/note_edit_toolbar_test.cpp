@@ -22,9 +22,9 @@ TitleToolbar* titleBar(NoteEditFixture& f, const QString& id)
     return f.titleView(id)->toolbar();
 }
 
-ColourSwatch* swatch(ColourChooser* chooser, const QString& accessibleName)
+ColorSwatch* swatch(ColorChooser* chooser, const QString& accessibleName)
 {
-    for (ColourSwatch* s : chooser->swatches())
+    for (ColorSwatch* s : chooser->swatches())
         if (s->accessibleName() == accessibleName)
             return s;
     return nullptr;
@@ -61,7 +61,7 @@ TEST(NoteToolbar, SizeAndBackground)
     background->click();
     ASSERT_TRUE(background->isOpen());
     EXPECT_EQ(background->chooser()->swatches().size(), 8);
-    ColourSwatch* lavender = swatch(background->chooser(), QStringLiteral("Lavender background"));
+    ColorSwatch* lavender = swatch(background->chooser(), QStringLiteral("Lavender background"));
     ASSERT_TRUE(lavender);
     lavender->click();
     EXPECT_EQ(f.node(id)->dataAs<TextData>()->background, std::optional<QString>(lavender->value()));
@@ -112,7 +112,7 @@ TEST(TitleToolbar, ControlsAndTheirWords)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->accessibleName(), QStringLiteral("Title style"));
     EXPECT_EQ(bar->alignment()->accessibleName(), QStringLiteral("Alignment"));
-    EXPECT_EQ(bar->textColour()->accessibleName(), QStringLiteral("Text colour"));
+    EXPECT_EQ(bar->textColor()->accessibleName(), QStringLiteral("Text colour"));
     EXPECT_EQ(bar->background()->chooser()->swatches().size(), 9);
     EXPECT_TRUE(bar->alignButton(QStringLiteral("center"))->isActive());
     EXPECT_EQ(bar->alignButton(QStringLiteral("left"))->accessibleName(), QStringLiteral("Align left"));
@@ -129,13 +129,13 @@ TEST(TitleToolbar, ControlsAndTheirWords)
     EXPECT_FALSE(bar->alignment()->isOpen()) << "a pick closes the alignment menu";
     EXPECT_TRUE(bar->alignButton(QStringLiteral("right"))->isActive());
 
-    EXPECT_TRUE(bar->automaticColour()->isActive());
-    ColourSwatch* white = swatch(bar->textColours(), QStringLiteral("White text"));
+    EXPECT_TRUE(bar->automaticColor()->isActive());
+    ColorSwatch* white = swatch(bar->textColors(), QStringLiteral("White text"));
     ASSERT_TRUE(white);
     white->click();
     EXPECT_EQ(f.node(id)->dataAs<TitleData>()->color, std::optional<QString>(white->value()));
-    EXPECT_FALSE(bar->automaticColour()->isActive());
-    bar->automaticColour()->click();
+    EXPECT_FALSE(bar->automaticColor()->isActive());
+    bar->automaticColor()->click();
     EXPECT_FALSE(f.node(id)->dataAs<TitleData>()->color.has_value());
 }
 

@@ -69,10 +69,10 @@ TEST(ShapeCard, AShapeKeepsAFillOrABorder)
     }
 }
 
-TEST(ShapeCard, ColourChoicesLeaveTheMenuOpenAndFollowTheData)
+TEST(ShapeCard, ColorChoicesLeaveTheMenuOpenAndFollowTheData)
 {
     ShapeCard f;
-    ColourPopover* fill = f.shape()->fillPopover();
+    ColorPopover* fill = f.shape()->fillPopover();
     EXPECT_EQ(fill->accessibleName(), QStringLiteral("Fill"));
     fill->open();
     const auto swatches = fill->chooser()->swatches();
@@ -84,7 +84,7 @@ TEST(ShapeCard, ColourChoicesLeaveTheMenuOpenAndFollowTheData)
     EXPECT_TRUE(swatches[4]->isChecked());
 
     // A border, then the fill can go; the shape keeps only its border.
-    ColourPopover* border = f.shape()->borderPopover();
+    ColorPopover* border = f.shape()->borderPopover();
     border->open();
     EXPECT_EQ(border->chooser()->swatches()[0]->accessibleName(), QStringLiteral("Ink border"));
     QTest::mouseClick(border->chooser()->swatches()[6], Qt::LeftButton); // Teal

@@ -44,7 +44,7 @@ TEST(ToolbarKit, ButtonsLeaveTheFocusInTheEditorAndPopoversCloseOnEscapeOnly)
     auto* button = new ToolbarButton(QStringLiteral("Bold"), Icon::Plus, bar);
     bar->add(button);
     auto* popover = new ToolbarPopover(QStringLiteral("Background"), bar);
-    auto* chooser = new ColourChooser(pastelCardColours(), QStringLiteral("background"));
+    auto* chooser = new ColorChooser(pastelCardColors(), QStringLiteral("background"));
     popover->setContent(chooser);
     bar->add(popover);
     bar->move(0, 40);
@@ -66,15 +66,15 @@ TEST(ToolbarKit, ButtonsLeaveTheFocusInTheEditorAndPopoversCloseOnEscapeOnly)
     QTest::mouseClick(popover, Qt::LeftButton);
     ASSERT_TRUE(popover->isOpen());
     std::optional<std::optional<QString>> picked;
-    QObject::connect(chooser, &ColourChooser::picked, [&](const std::optional<QString>& v) { picked = v; });
-    ASSERT_EQ(chooser->swatches().size(), qsizetype(pastelCardColours().size()));
+    QObject::connect(chooser, &ColorChooser::picked, [&](const std::optional<QString>& v) { picked = v; });
+    ASSERT_EQ(chooser->swatches().size(), qsizetype(pastelCardColors().size()));
     EXPECT_EQ(chooser->swatches()[0]->accessibleName(), QStringLiteral("Lavender background"));
     EXPECT_EQ(chooser->noneButton()->accessibleName(), QStringLiteral("No background"));
     QTest::mouseClick(chooser->swatches()[0], Qt::LeftButton);
     ASSERT_TRUE(picked.has_value());
-    EXPECT_EQ(**picked, QString::fromLatin1(pastelCardColours()[0].value));
+    EXPECT_EQ(**picked, QString::fromLatin1(pastelCardColors()[0].value));
 
-    chooser->setValue(QString::fromLatin1(pastelCardColours()[1].value).toUpper());
+    chooser->setValue(QString::fromLatin1(pastelCardColors()[1].value).toUpper());
     EXPECT_TRUE(chooser->swatches()[1]->isChecked());
     EXPECT_FALSE(chooser->noneButton()->isActive());
     chooser->setValue(std::nullopt);

@@ -97,7 +97,7 @@ TEST_F(BoardActions, RenameTrimsAndFallsBackToUntitled)
     EXPECT_EQ(store.history().past().size(), steps) << "same name: no undo step";
 }
 
-TEST_F(BoardActions, BoardColourTreatsAbsentAsNull)
+TEST_F(BoardActions, BoardColorTreatsAbsentAsNull)
 {
     const State before = s();
     store.setBoardColor(home, std::nullopt);

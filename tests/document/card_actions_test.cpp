@@ -41,10 +41,10 @@ TEST_F(CardActions, AddNodePlacesSelectsAndFocusesTheCard)
 TEST_F(CardActions, AddNodeMakesBoardsForBoardAndColumnCards)
 {
     const QString a = add(NodeType::board), b = add(NodeType::board), c = add(NodeType::board);
-    QStringList colours;
+    QStringList colors;
     for (const QString& card : {a, b, c})
-        colours << *(*s().boards.find(childBoard(card)))->color;
-    EXPECT_EQ(colours, (QStringList{"#a97cf6", "#9bd66d", "#f6d55c"}));
+        colors << *(*s().boards.find(childBoard(card)))->color;
+    EXPECT_EQ(colors, (QStringList{"#a97cf6", "#9bd66d", "#f6d55c"}));
     const Board& child = **s().boards.find(childBoard(a));
     EXPECT_EQ(child.name, QStringLiteral("Untitled board"));
     EXPECT_EQ(child.parentBoardId, home);
@@ -66,7 +66,7 @@ TEST_F(CardActions, AddNodeOnMissingBoardReturnsAnIdAndChangesNothing)
     EXPECT_FALSE(store.history().canUndo());
 }
 
-TEST_F(CardActions, RotateTitleTurnsTheBoxAboutItsCentre)
+TEST_F(CardActions, RotateTitleTurnsTheBoxAboutItsCenter)
 {
     const QString title = add(NodeType::title, {}, {.height = 60});
     const Point p = node(title)->position; // width 360, height 60

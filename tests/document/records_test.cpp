@@ -175,12 +175,12 @@ TEST(Palette, PickBoardColorTakesTheLeastUsed)
     EXPECT_EQ(pickBoardColor({}), QStringLiteral("#a97cf6"));
     EXPECT_EQ(pickBoardColor({"#a97cf6", "#9bd66d", "#A97CF6"}), QStringLiteral("#f6d55c"));
     std::vector<QString> all;
-    for (const NamedColour& c : boardColours())
+    for (const NamedColor& c : boardColors())
         all.push_back(QString::fromLatin1(c.value));
     all.push_back(QStringLiteral("#a97cf6"));
     EXPECT_EQ(pickBoardColor(all), QStringLiteral("#9bd66d"));
-    EXPECT_EQ(boardColours().size(), 7u);
-    EXPECT_EQ(QString::fromLatin1(penColours().back().value), QStringLiteral("#ffffff"));
+    EXPECT_EQ(boardColors().size(), 7u);
+    EXPECT_EQ(QString::fromLatin1(penColors().back().value), QStringLiteral("#ffffff"));
 }
 
 TEST(Palette, ContrastInkAndMixing)

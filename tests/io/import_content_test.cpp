@@ -170,7 +170,7 @@ TEST(ImportContent, DrawingRectangleScribbleAndNone)
     const auto rect = drawingPicture(&square);
     ASSERT_TRUE(rect);
     EXPECT_TRUE(rect->rectangle);
-    EXPECT_EQ(rect->colour, "#3a6df2");
+    EXPECT_EQ(rect->color, "#3a6df2");
 
     const auto scribble = parse(
         R"({"width":100,"height":100,"paths":[{"points":[[40,40],[50,60],[60,45],[45,55],[55,50],[50,40]]},
@@ -178,7 +178,7 @@ TEST(ImportContent, DrawingRectangleScribbleAndNone)
     const auto pic = drawingPicture(&scribble);
     ASSERT_TRUE(pic);
     EXPECT_FALSE(pic->rectangle);
-    EXPECT_EQ(pic->colour, "#AbCdEf");
+    EXPECT_EQ(pic->color, "#AbCdEf");
     EXPECT_EQ(
         pic->svg,
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"

@@ -71,7 +71,7 @@ TEST(ImportLayout, SevenSectionsWrapAndRootItemsFollow)
     const ImportResult r = layoutImportDocument(doc, {}, fixedContext());
     const auto cards = cardsOf(r, *r.rootBoardId);
     ASSERT_EQ(cards.size(), 8u);
-    std::vector<QString> colours;
+    std::vector<QString> colors;
     for (int k = 0; k < 7; ++k) {
         EXPECT_EQ(cards[size_t(k)]->type, NodeType::board);
         EXPECT_EQ(cards[size_t(k)]->position, (Point{double(k % 6) * 244, double(k / 6) * 136})) << k;
@@ -79,13 +79,13 @@ TEST(ImportLayout, SevenSectionsWrapAndRootItemsFollow)
         ASSERT_TRUE(b);
         EXPECT_EQ(b->name, QString::number(k));
         EXPECT_EQ(b->parentBoardId, r.rootBoardId);
-        colours.push_back(b->color.value_or(""));
+        colors.push_back(b->color.value_or(""));
         const auto inner = cardsOf(r, b->id);
         ASSERT_EQ(inner.size(), 1u);
         EXPECT_EQ(inner[0]->dataAs<TodoData>()->items.size(), 2u);
     }
     // Seven board colours in order, then the least used again from the start.
-    EXPECT_EQ(colours, (std::vector<QString>{"#a97cf6", "#9bd66d", "#f6d55c", "#2f56b5", "#f28b82", "#5fc4b3",
+    EXPECT_EQ(colors, (std::vector<QString>{"#a97cf6", "#9bd66d", "#f6d55c", "#2f56b5", "#f28b82", "#5fc4b3",
                                              "#5b6577"}));
     EXPECT_EQ(cards[7]->position, (Point{0, 288}));
     EXPECT_EQ(r.boardCount, 8);

@@ -98,7 +98,7 @@ TEST(BoardDocument, MigratesStoredVersions)
         return QByteArray(R"({"id":"c","type":")") + type +
                R"(","position":{"x":0,"y":0},"createdAt":"t","updatedAt":"t","data":)" + data + "}";
     };
-    const QByteArray colourBoards =
+    const QByteArray colorBoards =
         QByteArray(
             R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"},)"
             R"("a":{"id":"a","name":"A","parentBoardId":"h","createdAt":"t","updatedAt":"t"},)"
@@ -138,7 +138,7 @@ TEST(BoardDocument, MigratesStoredVersions)
           {"/state/nodesByBoard/h/0/data/color", R"("#ffffff")"}},
          true},
         {"version 2 boards get colours per list in card order",
-         colourBoards,
+         colorBoards,
          {{"/state/boards/a/color", R"("#a97cf6")"},
           {"/state/boards/b/color", R"("#9bd66d")"},
           {"/state/boards/c/color", R"("#f6d55c")"},

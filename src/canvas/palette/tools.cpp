@@ -144,13 +144,13 @@ const std::vector<PickerRow>& pickerRows()
     return rows;
 }
 
-void paintToolIcon(QPainter& p, NodeType kind, const QRectF& box, const QColor& colour)
+void paintToolIcon(QPainter& p, NodeType kind, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(colour, 1.75);
+    QPen pen(color, 1.75);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);

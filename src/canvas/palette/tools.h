@@ -26,7 +26,7 @@ const Tool* toolFor(NodeType kind);
 const Tool* toolFor(const QString& kindName);
 
 // Draws the tool's icon (line art on a 24-unit grid) into the box.
-void paintToolIcon(QPainter& painter, NodeType kind, const QRectF& box, const QColor& colour);
+void paintToolIcon(QPainter& painter, NodeType kind, const QRectF& box, const QColor& color);
 
 // One preset of the shape and line picker: a shape or a line with its first data.
 struct PickerCell {

@@ -159,8 +159,8 @@ void CardDrag::stop(const QPointF& viewPoint)
         // Into a board (a tile or a breadcrumb): centred in the window's view of that board.
         const Viewport v = s.viewportByBoard.value(target->boardId, Viewport{});
         const QWidget* surface = m_canvas.viewport();
-        const Point centre{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
-        m_store.moveNodes(m_boardId, m_ids, target->boardId, centre);
+        const Point center{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
+        m_store.moveNodes(m_boardId, m_ids, target->boardId, center);
     } else if (target) {
         m_store.moveNodes(m_boardId, m_ids, target->boardId, {0, 0}, target->index);
     } else {

@@ -55,20 +55,20 @@ QPainterPath capFigure(const QString& cap, const QPointF& at, const QPointF& dir
         grid.lineTo(0, 10);
         grid.closeSubpath();
     } else if (cap == QLatin1String("openArrow") || cap == QLatin1String("bar")) {
-        QPainterPath centre;
+        QPainterPath center;
         if (cap == QLatin1String("bar")) {
-            centre.moveTo(5, 0);
-            centre.lineTo(5, 10);
+            center.moveTo(5, 0);
+            center.lineTo(5, 10);
         } else {
-            centre.moveTo(1, 1);
-            centre.lineTo(9, 5);
-            centre.lineTo(1, 9);
+            center.moveTo(1, 1);
+            center.lineTo(9, 5);
+            center.lineTo(1, 9);
         }
         QPainterPathStroker stroker;
         stroker.setWidth(gridStroke);
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
-        grid = stroker.createStroke(centre);
+        grid = stroker.createStroke(center);
     } else if (cap == QLatin1String("dot")) {
         grid.addEllipse(QPointF(5, 5), 4, 4);
     } else {
@@ -86,10 +86,10 @@ QPainterPath capFigure(const QString& cap, const QPointF& at, const QPointF& dir
 void drawLine(QPainter& painter, const LineData& data, double w, double h, double padding)
 {
     const LineEndpoints e = lineEndpoints(data.diagonal, w, h, padding);
-    const QColor colour(data.stroke);
+    const QColor color(data.stroke);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, data.strokeWidth);
+    QPen pen(color, data.strokeWidth);
     pen.setJoinStyle(Qt::RoundJoin);
     if (data.dashed) {
         // Qt counts dash lengths in pen widths.
@@ -103,7 +103,7 @@ void drawLine(QPainter& painter, const LineData& data, double w, double h, doubl
     const QPointF forward = e.end - e.start;
     const QPainterPath caps = capFigure(data.endCap, e.end, forward, data.strokeWidth)
                                   .united(capFigure(data.startCap, e.start, -forward, data.strokeWidth));
-    painter.fillPath(caps, colour);
+    painter.fillPath(caps, color);
     painter.restore();
 }
 

@@ -33,7 +33,7 @@ BoardTileView::BoardTileView(const CardViewContext& context, const NodePtr& node
                   this->context().store->renameBoard(m_board->id, name);
           },
           [this] { update(); }),
-      m_colour(*this, QStringLiteral("Board style"))
+      m_color(*this, QStringLiteral("Board style"))
 {
     m_shell.setSelected(node->selected);
     m_shell.finishTransition();
@@ -95,7 +95,7 @@ void BoardTileView::follow(const State& state)
         accessibility::cardNameChanged(this);
     if (changed) {
         refreshTexts();
-        m_colour.setBoard(m_board);
+        m_color.setBoard(m_board);
         update();
     }
 }
@@ -116,8 +116,8 @@ void BoardTileView::nodeChanged(const NodePtr& previous)
 {
     if (previous->selected != node()->selected) {
         m_shell.setSelected(node()->selected);
-        if (!node()->selected && m_colour.isOpen())
-            toggleColourToolbar();
+        if (!node()->selected && m_color.isOpen())
+            toggleColorToolbar();
     }
     if (previous->width != node()->width || previous->height != node()->height) {
         refreshTexts();
@@ -149,30 +149,30 @@ QRectF BoardTileView::renameButtonRect() const
     return QRectF(cardSize().width() - kPad - kButton + 4, kPad - 4 + (kGlyphBox - kButton) / 2, kButton, kButton);
 }
 
-QRectF BoardTileView::colourButtonRect() const
+QRectF BoardTileView::colorButtonRect() const
 {
     return renameButtonRect().translated(-kButton - 2, 0);
 }
 
 bool BoardTileView::buttonsShown() const
 {
-    return m_board && !renaming() && (m_hover || m_colour.isOpen());
+    return m_board && !renaming() && (m_hover || m_color.isOpen());
 }
 
-CardToolbar* BoardTileView::colourToolbar() const
+CardToolbar* BoardTileView::colorToolbar() const
 {
-    return m_colour.toolbar();
+    return m_color.toolbar();
 }
 
-void BoardTileView::hideColourButton()
+void BoardTileView::hideColorButton()
 {
-    m_colourHidden = true;
+    m_colorHidden = true;
     update();
 }
 
 bool BoardTileView::wantsPointerAt(const QPointF& local) const
 {
-    return (colourButtonShown() && colourButtonRect().contains(local)) ||
+    return (colorButtonShown() && colorButtonRect().contains(local)) ||
            (buttonsShown() && renameButtonRect().contains(local));
 }
 
@@ -180,7 +180,7 @@ void BoardTileView::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     m_pressedButton = 0;
     if (event->button() == Qt::LeftButton && buttonsShown()) {
-        if (colourButtonShown() && colourButtonRect().contains(event->pos()))
+        if (colorButtonShown() && colorButtonRect().contains(event->pos()))
             m_pressedButton = 1;
         else if (renameButtonRect().contains(event->pos()))
             m_pressedButton = 2;
@@ -195,8 +195,8 @@ void BoardTileView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     const int pressed = m_pressedButton;
     m_pressedButton = 0;
-    if (pressed == 1 && colourButtonRect().contains(event->pos()))
-        toggleColourToolbar();
+    if (pressed == 1 && colorButtonRect().contains(event->pos()))
+        toggleColorToolbar();
     else if (pressed == 2 && renameButtonRect().contains(event->pos()))
         startRenaming();
 }
@@ -221,7 +221,7 @@ void BoardTileView::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     const QPointF p = event->pos();
     QString tip;
-    if (colourButtonShown() && colourButtonRect().contains(p))
+    if (colorButtonShown() && colorButtonRect().contains(p))
         tip = QStringLiteral("Colour");
     else if (buttonsShown() && renameButtonRect().contains(p))
         tip = QStringLiteral("Rename");
@@ -253,9 +253,9 @@ void BoardTileView::startRenaming()
 
 // ---- Colour toolbar ------------------------------------------------------------------------------
 
-void BoardTileView::toggleColourToolbar()
+void BoardTileView::toggleColorToolbar()
 {
-    m_colour.toggle();
+    m_color.toggle();
     update();
 }
 
@@ -265,7 +265,7 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 {
     const QSizeF size = cardSize();
     const QRectF box(QPointF(0, 0), size);
-    const std::optional<QString> colour = m_board ? m_board->color : std::nullopt;
+    const std::optional<QString> color = m_board ? m_board->color : std::nullopt;
     if (m_dropTarget) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
@@ -280,7 +280,7 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), CardShell::kRadius, CardShell::kRadius);
         p.restore();
     } else {
-        m_shell.paint(p, box, colour ? QColor(boardTint(*colour)) : theme::cardTint);
+        m_shell.paint(p, box, color ? QColor(boardTint(*color)) : theme::cardTint);
     }
 
     p.save();
@@ -288,10 +288,10 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
     // The glyph square.
     const QRectF square(kPad, kPad, kGlyphBox, kGlyphBox);
     QColor glyphInk = theme::inkMuted;
-    if (colour) {
+    if (color) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(*colour));
-        glyphInk = QColor(contrastInk(*colour));
+        p.setBrush(QColor(*color));
+        glyphInk = QColor(contrastInk(*color));
     } else {
         theme::paintShadow(p, square, theme::radius::button, theme::Shadow::Card);
         p.setPen(Qt::NoPen);
@@ -302,13 +302,13 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
     p.drawPath(boardGlyphPath(QRectF(square.center() - QPointF(8, 8), QSizeF(16, 16))));
 
     if (buttonsShown()) {
-        const QRectF c = colourButtonRect(), r = renameButtonRect();
-        if (m_colour.isOpen()) {
+        const QRectF c = colorButtonRect(), r = renameButtonRect();
+        if (m_color.isOpen()) {
             p.setBrush(theme::withAlpha(theme::ink, 0.06));
             p.drawRoundedRect(c, theme::radius::small, theme::radius::small);
         }
-        if (!m_colourHidden)
-            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_colour.isOpen() ? theme::ink : theme::inkFaint);
+        if (!m_colorHidden)
+            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_color.isOpen() ? theme::ink : theme::inkFaint);
         paintIcon(p, Icon::Pencil, r.adjusted(4, 4, -4, -4), theme::inkFaint);
     }
 

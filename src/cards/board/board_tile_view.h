@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/card_view.h"
-#include "cards/board/board_colour_toolbar.h"
+#include "cards/board/board_color_toolbar.h"
 #include "cards/board/rename_field.h"
 #include "cards/shell/card_shell.h"
 
@@ -49,13 +49,13 @@ public:
     QLineEdit* nameField() const { return m_rename.field(); }
 
     // The hover buttons, in card coordinates.
-    QRectF colourButtonRect() const;
+    QRectF colorButtonRect() const;
     QRectF renameButtonRect() const;
-    bool colourToolbarOpen() const { return m_colour.isOpen(); }
-    void toggleColourToolbar();
-    CardToolbar* colourToolbar() const;
+    bool colorToolbarOpen() const { return m_color.isOpen(); }
+    void toggleColorToolbar();
+    CardToolbar* colorToolbar() const;
     // Inside a column the tile offers no "Board colour" button.
-    void hideColourButton();
+    void hideColorButton();
 
     static QString countLabel(size_t count);
 
@@ -73,18 +73,18 @@ private:
     void follow(const State& state);
     void refreshTexts();
     bool buttonsShown() const;
-    bool colourButtonShown() const { return buttonsShown() && !m_colourHidden; }
+    bool colorButtonShown() const { return buttonsShown() && !m_colorHidden; }
 
     CardShell m_shell;
     BoardPtr m_board;
     size_t m_count = 0;
     bool m_dropTarget = false;
     bool m_hover = false;
-    bool m_colourHidden = false;
+    bool m_colorHidden = false;
     QStaticText m_name;
     QStaticText m_countLine;
     InPlaceRename m_rename;
-    BoardColourMenu m_colour;
+    BoardColorMenu m_color;
     int m_pressedButton = 0; // 1 colour, 2 rename
 };
 

@@ -157,8 +157,8 @@ void ChildItemDrag::drop(const QPoint& global)
         const State& s = store.state();
         const Viewport v = s.viewportByBoard.value(target->boardId, Viewport{});
         const QWidget* surface = canvas.viewport();
-        const Point centre{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
-        store.moveNodes(from, {id}, target->boardId, centre);
+        const Point center{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
+        store.moveNodes(from, {id}, target->boardId, center);
     } else if (target) {
         store.moveNodes(from, {id}, target->boardId, {0, 0}, target->index);
     } else if (onCanvas) {

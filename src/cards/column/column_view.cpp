@@ -110,17 +110,17 @@ ColumnView::ColumnView(const CardViewContext& context, const NodePtr& node, cons
               updateControls();
               update();
           }),
-      m_colour(*this, QStringLiteral("Column style")), m_drag(std::make_unique<ChildItemDrag>(*this))
+      m_color(*this, QStringLiteral("Column style")), m_drag(std::make_unique<ChildItemDrag>(*this))
 {
     // Hover over the items still tells the header whether the pointer is on it.
     setFiltersChildEvents(true);
     m_ring = new SelectionRing(this);
 
-    m_colourButton = new ColumnHeaderButton(
+    m_colorButton = new ColumnHeaderButton(
         QStringLiteral("Column colour"), QStringLiteral("Colour"),
         [](QPainter& p, const QRectF& box, const QColor& ink) { paintIcon(p, Icon::Palette, box, ink); });
-    m_colourProxy = embed(this, m_colourButton);
-    connect(m_colourButton, &QToolButton::clicked, this, &ColumnView::toggleColourToolbar);
+    m_colorProxy = embed(this, m_colorButton);
+    connect(m_colorButton, &QToolButton::clicked, this, &ColumnView::toggleColorToolbar);
 
     m_collapseButton =
         new ColumnHeaderButton(QStringLiteral("Collapse column"), QStringLiteral("Collapse"), {});
@@ -204,7 +204,7 @@ void ColumnView::follow(const State& state)
     m_dropTarget = drop;
     m_dropIndex = index;
     if (changed)
-        m_colour.setBoard(m_board);
+        m_color.setBoard(m_board);
     syncRows(state);
     if (changed) {
         layout();
@@ -242,8 +242,8 @@ void ColumnView::nodeChanged(const NodePtr& previous)
             ensureHandles();
         if (m_handles)
             m_handles->follow();
-        if (!node()->selected && m_colour.isOpen())
-            toggleColourToolbar();
+        if (!node()->selected && m_color.isOpen())
+            toggleColorToolbar();
     }
     if (previous->width != node()->width || previous->data != node()->data) {
         follow(context().store->state());
@@ -318,7 +318,7 @@ void ColumnView::syncRows(const State& state)
                 row.view->setParentItem(this);
                 row.view->setZValue(1);
                 if (auto* tile = dynamic_cast<BoardTileView*>(row.view))
-                    tile->hideColourButton();
+                    tile->hideColorButton();
                 connect(row.view, &CardView::sizeChanged, this, &ColumnView::layout);
             }
         }
@@ -431,7 +431,7 @@ void ColumnView::updateControls()
     const QRectF header = headerRect();
     const bool open = collapsed();
     m_collapseProxy->setGeometry(QRectF(header.right() - kButton, header.top(), kButton, kButton));
-    m_colourProxy->setGeometry(QRectF(header.right() - 2 * kButton - 2, header.top(), kButton, kButton));
+    m_colorProxy->setGeometry(QRectF(header.right() - 2 * kButton - 2, header.top(), kButton, kButton));
     const QRectF text = titleTextRect();
     m_renameProxy->setGeometry(
         QRectF(text.right() + kIconGap, text.center().y() - kButton / 2, kButton, kButton));
@@ -445,8 +445,8 @@ void ColumnView::updateControls()
         m_collapseButton->setLabels(
             QStringLiteral("Collapse column"), QStringLiteral("Collapse"),
             [](QPainter& p, const QRectF& box, const QColor& ink) { paintIcon(p, Icon::Minus, box, ink); });
-    m_colourButton->setActive(m_colour.isOpen());
-    m_colourProxy->setVisible(m_board && !renaming() && (m_hover || m_colour.isOpen()));
+    m_colorButton->setActive(m_color.isOpen());
+    m_colorProxy->setVisible(m_board && !renaming() && (m_hover || m_color.isOpen()));
     m_collapseProxy->setVisible(m_hover || open);
     m_renameProxy->setVisible(m_board && !renaming() && m_headerHover);
     m_addProxy->setVisible(m_board && !open && (m_hover || m_rows.empty()));
@@ -619,9 +619,9 @@ void ColumnView::startRenaming()
 
 // ---- Colour and width --------------------------------------------------------------------------------
 
-void ColumnView::toggleColourToolbar()
+void ColumnView::toggleColorToolbar()
 {
-    m_colour.toggle();
+    m_color.toggle();
     updateControls();
 }
 
@@ -641,8 +641,8 @@ void ColumnView::ensureHandles()
 void ColumnView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 {
     const QRectF box(QPointF(0, 0), m_size);
-    const std::optional<QString> colour = m_board ? m_board->color : std::nullopt;
-    const QColor fill = colour ? QColor(boardTint(*colour)) : theme::card;
+    const std::optional<QString> color = m_board ? m_board->color : std::nullopt;
+    const QColor fill = color ? QColor(boardTint(*color)) : theme::card;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (m_dropTarget) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/card_view.h"
-#include "cards/board/board_colour_toolbar.h"
+#include "cards/board/board_color_toolbar.h"
 #include "cards/board/rename_field.h"
 #include "cards/column/child_item_drag.h"
 #include "cards/shell/card_shell.h"
@@ -89,13 +89,13 @@ public:
     QLineEdit* nameField() const { return m_rename.field(); }
 
     // Header controls and the colour toolbar.
-    ColumnHeaderButton* colourButton() const { return m_colourButton; }
+    ColumnHeaderButton* colorButton() const { return m_colorButton; }
     ColumnHeaderButton* collapseButton() const { return m_collapseButton; }
     ColumnHeaderButton* renameButton() const { return m_renameButton; }
     AddNoteButton* addNoteButton() const { return m_addButton; }
-    bool colourToolbarOpen() const { return m_colour.isOpen(); }
-    void toggleColourToolbar();
-    BoardColourToolbar* colourToolbar() const { return m_colour.toolbar(); }
+    bool colorToolbarOpen() const { return m_color.isOpen(); }
+    void toggleColorToolbar();
+    BoardColorToolbar* colorToolbar() const { return m_color.toolbar(); }
     ResizeHandles* handles() const { return m_handles; }
     ChildItemDrag& childDrag() { return *m_drag; }
 
@@ -141,16 +141,16 @@ private:
     bool m_headerHover = false;
     QString m_elidedName;
 
-    ColumnHeaderButton* m_colourButton = nullptr;
+    ColumnHeaderButton* m_colorButton = nullptr;
     ColumnHeaderButton* m_collapseButton = nullptr;
     ColumnHeaderButton* m_renameButton = nullptr;
     AddNoteButton* m_addButton = nullptr;
-    QGraphicsProxyWidget* m_colourProxy = nullptr;
+    QGraphicsProxyWidget* m_colorProxy = nullptr;
     QGraphicsProxyWidget* m_collapseProxy = nullptr;
     QGraphicsProxyWidget* m_renameProxy = nullptr;
     QGraphicsProxyWidget* m_addProxy = nullptr;
     InPlaceRename m_rename;
-    BoardColourMenu m_colour;
+    BoardColorMenu m_color;
     ResizeHandles* m_handles = nullptr;
     SelectionRing* m_ring = nullptr;
     std::unique_ptr<ChildItemDrag> m_drag;

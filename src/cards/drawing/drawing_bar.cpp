@@ -38,7 +38,7 @@ QString historyShortcut(bool shift)
 
 DrawingBarButton::IconPainter lineIconPainter(Icon icon)
 {
-    return [icon](QPainter& p, const QRectF& box, const QColor& colour) { paintIcon(p, icon, box, colour); };
+    return [icon](QPainter& p, const QRectF& box, const QColor& color) { paintIcon(p, icon, box, color); };
 }
 
 } // namespace
@@ -121,8 +121,8 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
 
     m_pen = new DrawingBarButton(
         QStringLiteral("Pen"),
-        [](QPainter& p, const QRectF& box, const QColor& colour) {
-            paintToolIcon(p, NodeType::drawing, box, colour);
+        [](QPainter& p, const QRectF& box, const QColor& color) {
+            paintToolIcon(p, NodeType::drawing, box, color);
         },
         this);
     m_eraser = new DrawingBarButton(QStringLiteral("Eraser"), lineIconPainter(Icon::Eraser), this);
@@ -132,39 +132,39 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
     connect(m_eraser, &QAbstractButton::clicked, this, [this] { m_mode.setTool(DrawingTool::eraser); });
 
     // Pen colour: the pen colours, then a custom colour from the system's colour well.
-    m_colourPopover = new ToolbarPopover(QStringLiteral("Pen colour"), this);
-    m_colourPopover->setPlacement(ToolbarPopover::Placement::Above);
-    m_colourPopover->setFace([this](QPainter& p, const QRectF& box) {
+    m_colorPopover = new ToolbarPopover(QStringLiteral("Pen colour"), this);
+    m_colorPopover->setPlacement(ToolbarPopover::Placement::Above);
+    m_colorPopover->setFace([this](QPainter& p, const QRectF& box) {
         p.setPen(QPen(QColor(0, 0, 0, 0x1a), 1));
         p.setBrush(QColor(m_mode.color()));
         p.drawEllipse(box.center(), 8, 8);
     });
-    auto* colourMenu = new QWidget;
-    colourMenu->setFixedWidth(148);
-    auto* colourColumn = new QVBoxLayout(colourMenu);
-    colourColumn->setContentsMargins(0, 0, 0, 0);
-    colourColumn->setSpacing(6);
-    m_colours = new ColourChooser(penColours(), QStringLiteral("pen"), false, colourMenu);
-    colourColumn->addWidget(m_colours);
+    auto* colorMenu = new QWidget;
+    colorMenu->setFixedWidth(148);
+    auto* colorColumn = new QVBoxLayout(colorMenu);
+    colorColumn->setContentsMargins(0, 0, 0, 0);
+    colorColumn->setSpacing(6);
+    m_colors = new ColorChooser(penColors(), QStringLiteral("pen"), false, colorMenu);
+    colorColumn->addWidget(m_colors);
     auto* customRow = new QHBoxLayout;
     customRow->setContentsMargins(4, 0, 0, 0);
-    auto* customLabel = new QLabel(QStringLiteral("Custom colour…"), colourMenu);
+    auto* customLabel = new QLabel(QStringLiteral("Custom colour…"), colorMenu);
     customLabel->setFont(theme::uiFont(12, 500));
     QPalette pal = customLabel->palette();
     pal.setColor(QPalette::WindowText, theme::inkMuted);
     customLabel->setPalette(pal);
-    m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Colour,
-                            ColourWell::Report::Live, colourMenu);
+    m_well = new ColorWell(QStringLiteral("Custom pen colour"), ColorWell::Face::Color,
+                            ColorWell::Report::Live, colorMenu);
     customRow->addWidget(customLabel, 1);
     customRow->addWidget(m_well);
-    colourColumn->addLayout(customRow);
-    m_colourPopover->setContent(colourMenu);
-    connect(m_colours, &ColourChooser::picked, this, [this](const std::optional<QString>& value) {
+    colorColumn->addLayout(customRow);
+    m_colorPopover->setContent(colorMenu);
+    connect(m_colors, &ColorChooser::picked, this, [this](const std::optional<QString>& value) {
         if (value)
             m_mode.setColor(*value);
-        m_colourPopover->close();
+        m_colorPopover->close();
     });
-    connect(m_well, &ColourWell::chosen, this, [this](const QString& colour) { m_mode.setColor(colour); });
+    connect(m_well, &ColorWell::chosen, this, [this](const QString& color) { m_mode.setColor(color); });
 
     // Pen width: the width menu; the face's stroke grows with the width's place in the list.
     m_widthPopover = new ToolbarPopover(QStringLiteral("Pen width"), this);
@@ -183,7 +183,7 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
         m_mode.setWidth(width);
         m_widthPopover->close();
     });
-    for (ToolbarPopover* popover : {m_colourPopover, m_widthPopover})
+    for (ToolbarPopover* popover : {m_colorPopover, m_widthPopover})
         popover->setFixedSize(kIconButton);
 
     m_undo = new DrawingBarButton(QStringLiteral("Undo"), lineIconPainter(Icon::Undo), this);
@@ -201,7 +201,7 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
     row->addWidget(m_pen);
     row->addWidget(m_eraser);
     row->addWidget(new ToolbarSeparator(this));
-    row->addWidget(m_colourPopover);
+    row->addWidget(m_colorPopover);
     row->addWidget(m_widthPopover);
     row->addWidget(new ToolbarSeparator(this));
     row->addWidget(m_undo);
@@ -223,18 +223,18 @@ void DrawingBar::follow()
 {
     const bool active = m_mode.active();
     if (!active) {
-        m_colourPopover->close();
+        m_colorPopover->close();
         m_widthPopover->close();
     }
     m_pen->setChecked(m_mode.tool() == DrawingTool::pen);
     m_eraser->setChecked(m_mode.tool() == DrawingTool::eraser);
-    m_colours->setValue(m_mode.color());
-    m_well->setColour(QColor(m_mode.color()));
+    m_colors->setValue(m_mode.color());
+    m_well->setColor(QColor(m_mode.color()));
     m_widths->setValue(m_mode.width());
     m_undo->setEnabled(m_mode.canUndo());
     m_redo->setEnabled(m_mode.canRedo());
     m_save->setEnabled(m_mode.canSave());
-    m_colourPopover->update();
+    m_colorPopover->update();
     m_widthPopover->update();
     update();
     if (active) {
@@ -247,7 +247,7 @@ void DrawingBar::follow()
 
 bool DrawingBar::popoverOpen() const
 {
-    return m_colourPopover->isOpen() || m_widthPopover->isOpen();
+    return m_colorPopover->isOpen() || m_widthPopover->isOpen();
 }
 
 bool DrawingBar::owns(const QWidget* widget) const

@@ -8,8 +8,8 @@
 
 namespace pinora {
 
-class ColourChooser;
-class ColourWell;
+class ColorChooser;
+class ColorWell;
 class DrawingMode;
 class ToolbarPopover;
 class WidthMenu;
@@ -47,10 +47,10 @@ public:
 
     DrawingBarButton* penButton() const { return m_pen; }
     DrawingBarButton* eraserButton() const { return m_eraser; }
-    ToolbarPopover* colourPopover() const { return m_colourPopover; }
+    ToolbarPopover* colorPopover() const { return m_colorPopover; }
     ToolbarPopover* widthPopover() const { return m_widthPopover; }
-    ColourChooser* colourChooser() const { return m_colours; }
-    ColourWell* colourWell() const { return m_well; }
+    ColorChooser* colorChooser() const { return m_colors; }
+    ColorWell* colorWell() const { return m_well; }
     WidthMenu* widthMenu() const { return m_widths; }
     DrawingBarButton* undoButton() const { return m_undo; }
     DrawingBarButton* redoButton() const { return m_redo; }
@@ -77,9 +77,9 @@ private:
     QPointer<QWidget> m_window;
     DrawingBarButton* m_pen;
     DrawingBarButton* m_eraser;
-    ToolbarPopover* m_colourPopover;
-    ColourChooser* m_colours;
-    ColourWell* m_well;
+    ToolbarPopover* m_colorPopover;
+    ColorChooser* m_colors;
+    ColorWell* m_well;
     ToolbarPopover* m_widthPopover;
     WidthMenu* m_widths;
     DrawingBarButton* m_undo;

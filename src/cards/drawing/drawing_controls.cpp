@@ -35,11 +35,11 @@ void MenuOption::paintEvent(QPaintEvent*)
     m_figure(p, QRectF(rect()), isChecked() ? theme::ink : theme::inkMuted);
 }
 
-void paintWavyStroke(QPainter& p, const QRectF& box, double strokeWidth, const QColor& colour)
+void paintWavyStroke(QPainter& p, const QRectF& box, double strokeWidth, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, strokeWidth);
+    QPen pen(color, strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -55,34 +55,34 @@ void paintWavyStroke(QPainter& p, const QRectF& box, double strokeWidth, const Q
     p.restore();
 }
 
-// ---- ColourWell ------------------------------------------------------------------------------
+// ---- ColorWell ------------------------------------------------------------------------------
 
-ColourWell::ColourWell(const QString& label, Face face, Report report, QWidget* parent)
-    : QToolButton(parent), m_face(face), m_report(report), m_colour(theme::ink)
+ColorWell::ColorWell(const QString& label, Face face, Report report, QWidget* parent)
+    : QToolButton(parent), m_face(face), m_report(report), m_color(theme::ink)
 {
     setToolTip(label);
     setAccessibleName(label);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QToolButton::clicked, this, &ColourWell::openDialog);
+    connect(this, &QToolButton::clicked, this, &ColorWell::openDialog);
 }
 
-void ColourWell::setColour(const QColor& colour)
+void ColorWell::setColor(const QColor& color)
 {
-    if (!colour.isValid() || colour == m_colour)
+    if (!color.isValid() || color == m_color)
         return;
-    m_colour = colour;
+    m_color = color;
     update();
 }
 
-void ColourWell::openDialog()
+void ColorWell::openDialog()
 {
     // The dialog belongs to the main window, not to a popover menu that closes as it opens.
     QWidget* owner = window();
     while (owner->windowType() == Qt::Popup && owner->parentWidget())
         owner = owner->parentWidget()->window();
-    auto* dialog = new QColorDialog(m_colour, owner);
+    auto* dialog = new QColorDialog(m_color, owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(accessibleName());
     if (m_report == Report::Live)
@@ -97,7 +97,7 @@ void ColourWell::openDialog()
     dialog->open();
 }
 
-void ColourWell::paintEvent(QPaintEvent*)
+void ColorWell::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -123,7 +123,7 @@ void ColourWell::paintEvent(QPaintEvent*)
         p.drawEllipse(c, 8, 8);
     } else {
         p.setPen(QPen(theme::line, 1));
-        p.setBrush(m_colour);
+        p.setBrush(m_color);
         p.drawRoundedRect(QRectF(c.x() - 9, c.y() - 7, 18, 14), 3, 3);
     }
 }
@@ -139,8 +139,8 @@ WidthMenu::WidthMenu(std::span<const double> widths, QWidget* parent) : QWidget(
         // A 48-pixel stroke of the width with round ends.
         auto* option = new MenuOption(
             formatNumberQ(w) + QStringLiteral(" px"),
-            [w](QPainter& p, const QRectF& box, const QColor& colour) {
-                QPen pen(colour, w);
+            [w](QPainter& p, const QRectF& box, const QColor& color) {
+                QPen pen(color, w);
                 pen.setCapStyle(Qt::RoundCap);
                 p.setPen(pen);
                 const double y = box.center().y();

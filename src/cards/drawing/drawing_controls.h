@@ -14,23 +14,23 @@ namespace pinora {
 // Small controls shared by the drawing bar and the drawing card's toolbar.
 
 // A short wavy stroke across the box, the face of pen-width controls.
-void paintWavyStroke(QPainter& painter, const QRectF& box, double strokeWidth, const QColor& colour);
+void paintWavyStroke(QPainter& painter, const QRectF& box, double strokeWidth, const QColor& color);
 
 // A system colour well. Live wells report every change the user makes in the colour dialog;
 // the others report only the colour the user settles on.
-class ColourWell : public QToolButton {
+class ColorWell : public QToolButton {
     Q_OBJECT
 public:
-    enum class Face { Colour, Rainbow };
+    enum class Face { Color, Rainbow };
     enum class Report { Live, Committed };
-    ColourWell(const QString& label, Face face, Report report, QWidget* parent = nullptr);
+    ColorWell(const QString& label, Face face, Report report, QWidget* parent = nullptr);
 
     // The colour the dialog opens at (and, for a colour face, the colour shown).
-    void setColour(const QColor& colour);
-    QColor colour() const { return m_colour; }
+    void setColor(const QColor& color);
+    QColor color() const { return m_color; }
 
 Q_SIGNALS:
-    void chosen(const QString& colour);
+    void chosen(const QString& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,7 +40,7 @@ private:
 
     Face m_face;
     Report m_report;
-    QColor m_colour;
+    QColor m_color;
 };
 
 // One option of a menu column (a width, a line cap): a checkable 64 x 28 button whose tooltip
@@ -48,7 +48,7 @@ private:
 // ink when pressed and muted ink otherwise.
 class MenuOption : public QAbstractButton {
 public:
-    using Figure = std::function<void(QPainter&, const QRectF& box, const QColor& colour)>;
+    using Figure = std::function<void(QPainter&, const QRectF& box, const QColor& color)>;
     MenuOption(const QString& label, Figure figure, QWidget* parent = nullptr);
 
 protected:

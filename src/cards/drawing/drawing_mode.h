@@ -33,7 +33,7 @@ struct DrawingTarget {
 class DrawingMode : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kDefaultColour = "#2b2a27";
+    static constexpr const char* kDefaultColor = "#2b2a27";
     static constexpr double kDefaultWidth = 4;
     // Points closer than this many screen pixels to the last one are dropped.
     static constexpr double kMinPointGap = 1.5;
@@ -106,7 +106,7 @@ private:
     std::vector<SketchStrokes> m_future;
     std::optional<DrawingTarget> m_editing;
     DrawingTool m_tool = DrawingTool::pen;
-    QString m_color = QString::fromLatin1(kDefaultColour);
+    QString m_color = QString::fromLatin1(kDefaultColor);
     double m_width = kDefaultWidth;
 };
 

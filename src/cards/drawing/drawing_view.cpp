@@ -212,17 +212,17 @@ void DrawingView::buildToolbar()
 {
     m_toolbar = new CardToolbar(QStringLiteral("Drawing style"));
     // In the toolbar the swatches stand in one row.
-    for (const NamedColour& colour : penColours()) {
-        auto* swatch = new ColourSwatch(colour, QStringLiteral("pen"), m_toolbar);
+    for (const NamedColor& color : penColors()) {
+        auto* swatch = new ColorSwatch(color, QStringLiteral("pen"), m_toolbar);
         m_toolbar->add(swatch);
         m_swatches << swatch;
-        connect(swatch, &QToolButton::clicked, this, [this, value = swatch->value()] { recolour(value); });
+        connect(swatch, &QToolButton::clicked, this, [this, value = swatch->value()] { recolor(value); });
     }
     m_toolbar->addSeparator();
-    m_well = new ColourWell(QStringLiteral("Custom pen colour"), ColourWell::Face::Rainbow,
-                            ColourWell::Report::Committed, m_toolbar);
+    m_well = new ColorWell(QStringLiteral("Custom pen colour"), ColorWell::Face::Rainbow,
+                            ColorWell::Report::Committed, m_toolbar);
     m_toolbar->add(m_well);
-    connect(m_well, &ColourWell::chosen, this, &DrawingView::recolour);
+    connect(m_well, &ColorWell::chosen, this, &DrawingView::recolor);
     refreshToolbar();
     context().canvas->addToolbar(this, m_toolbar);
 }
@@ -234,15 +234,15 @@ void DrawingView::refreshToolbar()
     const auto style = cardStyleOf(context().store->state(), *node());
     const std::optional<QString> shared = style ? style->color : std::nullopt;
     const QString lower = shared ? shared->toLower() : QString();
-    for (ColourSwatch* swatch : std::as_const(m_swatches))
+    for (ColorSwatch* swatch : std::as_const(m_swatches))
         swatch->setChecked(shared && swatch->value() == lower);
-    m_well->setColour(QColor(shared.value_or(QString::fromLatin1(kInk))));
+    m_well->setColor(QColor(shared.value_or(QString::fromLatin1(kInk))));
 }
 
-void DrawingView::recolour(const QString& colour)
+void DrawingView::recolor(const QString& color)
 {
     DataPatch patch;
-    patch.strokes = recolouredStrokes(drawingOf(*node()).strokes, colour);
+    patch.strokes = recoloredStrokes(drawingOf(*node()).strokes, color);
     context().store->updateNodeData(context().boardId, nodeId(), patch);
 }
 

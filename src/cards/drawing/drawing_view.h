@@ -12,8 +12,8 @@
 namespace pinora {
 
 class CardToolbar;
-class ColourSwatch;
-class ColourWell;
+class ColorSwatch;
+class ColorWell;
 class DrawingMode;
 class ResizeHandles;
 
@@ -40,11 +40,11 @@ public:
     // The card is the one drawing mode is editing: it keeps its place but is not drawn.
     bool hiddenForEditing() const { return m_hidden; }
     CardToolbar* toolbar() const { return m_toolbar; }
-    const QList<ColourSwatch*>& swatches() const { return m_swatches; }
-    ColourWell* colourWell() const { return m_well; }
+    const QList<ColorSwatch*>& swatches() const { return m_swatches; }
+    ColorWell* colorWell() const { return m_well; }
     ResizeHandles* handles() const { return m_handles; }
     // Recolours every stroke, as the toolbar does.
-    void recolour(const QString& colour);
+    void recolor(const QString& color);
 
 protected:
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
@@ -68,8 +68,8 @@ private:
     bool m_hidden = false;
     ResizeHandles* m_handles = nullptr;
     CardToolbar* m_toolbar = nullptr;
-    QList<ColourSwatch*> m_swatches;
-    ColourWell* m_well = nullptr;
+    QList<ColorSwatch*> m_swatches;
+    ColorWell* m_well = nullptr;
     QElapsedTimer m_lastClick;
 };
 

@@ -160,11 +160,11 @@ SketchStrokes sketchFromDrawing(const Node& node)
     return out;
 }
 
-std::vector<Stroke> recolouredStrokes(const std::vector<Stroke>& strokes, const QString& colour)
+std::vector<Stroke> recoloredStrokes(const std::vector<Stroke>& strokes, const QString& color)
 {
     std::vector<Stroke> out = strokes;
     for (Stroke& s : out)
-        s.color = colour;
+        s.color = color;
     return out;
 }
 

@@ -53,6 +53,6 @@ std::optional<DrawingCard> drawingFromSketch(const SketchStrokes& strokes);
 // and moved to its position, rounded to one decimal.
 SketchStrokes sketchFromDrawing(const Node& node);
 
-std::vector<Stroke> recolouredStrokes(const std::vector<Stroke>& strokes, const QString& colour);
+std::vector<Stroke> recoloredStrokes(const std::vector<Stroke>& strokes, const QString& color);
 
 } // namespace pinora

@@ -32,9 +32,9 @@ RichTextStyle NoteView::textStyle() const
     RichTextStyle style;
     style.schema = RichTextSchema::Note;
     style.fontSize = d ? d->fontSize : 15;
-    style.colour = inkColour();
+    style.color = inkColor();
     style.placeholder = QStringLiteral("Type something…");
-    style.placeholderColour = (d && d->background) ? theme::withAlpha(style.colour, 0.4) : theme::inkFaint;
+    style.placeholderColor = (d && d->background) ? theme::withAlpha(style.color, 0.4) : theme::inkFaint;
     return style;
 }
 
@@ -58,7 +58,7 @@ TextToolbarBase* NoteView::makeToolbar(bool inColumn)
     return new NoteToolbar(*context().store, context().boardId, nodeId());
 }
 
-QColor NoteView::inkColour() const
+QColor NoteView::inkColor() const
 {
     const auto* d = node()->dataAs<TextData>();
     if (d && d->background)

@@ -29,7 +29,7 @@ public:
     const CardShell& shell() const { return m_shell; }
     // The width handles (made when the note is first selected).
     ResizeHandles* handles() const { return m_handles; }
-    QColor inkColour() const;
+    QColor inkColor() const;
     // The note's plain text.
     QString accessibleName() const override;
     void focusInsideChanged(bool inside) override { m_shell.setFocusInside(inside); }

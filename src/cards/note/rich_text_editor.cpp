@@ -81,8 +81,8 @@ void RichTextEditor::setTextStyle(const RichTextStyle& style)
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Window, Qt::transparent);
-    pal.setColor(QPalette::Text, style.colour);
-    pal.setColor(QPalette::PlaceholderText, style.placeholderColour);
+    pal.setColor(QPalette::Text, style.color);
+    pal.setColor(QPalette::PlaceholderText, style.placeholderColor);
     setPalette(pal);
     viewport()->setPalette(pal);
     setupTypography(*document(), m_style);
@@ -660,7 +660,7 @@ void RichTextEditor::paintEvent(QPaintEvent* event)
     paintQuoteRules(p, *document(), m_style, QPointF(0, 0));
     if (!showsPlaceholder() || m_style.placeholder.isEmpty())
         return;
-    p.setPen(m_style.placeholderColour);
+    p.setPen(m_style.placeholderColor);
     p.setFont(document()->defaultFont());
     QTextOption option(m_style.align | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -72,7 +72,7 @@ void RichTextLayout::collectLines()
         if (!layout)
             continue;
         const QPointF origin = layout->position();
-        const QColor colour = m_empty ? m_style.placeholderColour : m_style.colour;
+        const QColor color = m_empty ? m_style.placeholderColor : m_style.color;
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             QRectF r = line.naturalTextRect().translated(origin);
@@ -81,7 +81,7 @@ void RichTextLayout::collectLines()
             // A bar half as high as the line, where the x-height sits.
             r.setTop(r.top() + r.height() * 0.3);
             r.setHeight(line.height() * 0.4);
-            m_lines.push_back({r, colour});
+            m_lines.push_back({r, color});
         }
     }
 }
@@ -100,7 +100,7 @@ void RichTextLayout::rebuild()
         // The placeholder sits in the first, empty paragraph.
         QTextCursor c(m_doc.get());
         QTextCharFormat f;
-        f.setForeground(m_style.placeholderColour);
+        f.setForeground(m_style.placeholderColor);
         QTextBlockFormat bf;
         bf.setLineHeight(note ? 160 : 125, QTextBlockFormat::ProportionalHeight);
         bf.setAlignment(m_style.align);
@@ -122,7 +122,7 @@ void RichTextLayout::draw(QPainter& painter, const QPointF& topLeft, const QRect
     if (m_style.fontSize * scale < kGreekingPixels) {
         painter.setPen(Qt::NoPen);
         for (const Line& line : m_lines) {
-            QColor c = line.colour;
+            QColor c = line.color;
             c.setAlphaF(c.alphaF() * 0.35f);
             painter.fillRect(line.rect, c);
         }
@@ -130,7 +130,7 @@ void RichTextLayout::draw(QPainter& painter, const QPointF& topLeft, const QRect
         return;
     }
     QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette.setColor(QPalette::Text, m_style.colour);
+    ctx.palette.setColor(QPalette::Text, m_style.color);
     if (!clip.isNull())
         ctx.clip = clip.translated(-topLeft);
     m_doc->documentLayout()->draw(&painter, ctx);

@@ -53,7 +53,7 @@ private:
     bool m_contentDirty = true;
     struct Line {
         QRectF rect;
-        QColor colour;
+        QColor color;
     };
     std::vector<Line> m_lines; // for greeked drawing
 };

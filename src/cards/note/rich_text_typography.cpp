@@ -121,7 +121,7 @@ void applyTypography(QTextDocument& doc, const RichTextStyle& style)
         }
         const int heading = note ? wanted.headingLevel() : 0;
         const int quote = wanted.property(QTextFormat::BlockQuoteLevel).toInt();
-        const QColor quoteInk = theme::withAlpha(style.colour, 0.85);
+        const QColor quoteInk = theme::withAlpha(style.color, 0.85);
         // Runs first collected: changing a format may merge fragments under the iterator.
         std::vector<std::pair<int, int>> ranges;
         std::vector<QTextCharFormat> formats;

@@ -17,10 +17,10 @@ namespace pinora {
 struct RichTextStyle {
     RichTextSchema schema = RichTextSchema::Note;
     double fontSize = 15;
-    QColor colour;
+    QColor color;
     Qt::Alignment align = Qt::AlignLeft;
     QString placeholder;
-    QColor placeholderColour;
+    QColor placeholderColor;
     bool operator==(const RichTextStyle&) const = default;
 };
 

@@ -58,9 +58,9 @@ bool textToolbarWanted(const CardView& card, const State& state)
 
 // ---- BackgroundPopover ---------------------------------------------------------------------------
 
-BackgroundPopover::BackgroundPopover(std::span<const NamedColour> colours, QWidget* parent)
+BackgroundPopover::BackgroundPopover(std::span<const NamedColor> colors, QWidget* parent)
     : ToolbarPopover(QStringLiteral("Background"), parent),
-      m_chooser(new ColourChooser(colours, QStringLiteral("background"), true))
+      m_chooser(new ColorChooser(colors, QStringLiteral("background"), true))
 {
     setContent(m_chooser);
     setFace([this](QPainter& p, const QRectF& box) {
@@ -73,7 +73,7 @@ BackgroundPopover::BackgroundPopover(std::span<const NamedColour> colours, QWidg
         p.setBrush(QColor(*m_value));
         p.drawEllipse(QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)));
     });
-    connect(m_chooser, &ColourChooser::picked, this, &BackgroundPopover::picked);
+    connect(m_chooser, &ColorChooser::picked, this, &BackgroundPopover::picked);
 }
 
 void BackgroundPopover::setValue(const std::optional<QString>& value)
@@ -107,13 +107,13 @@ void TextToolbarBase::addSizeStepper(std::span<const double> steps)
     });
 }
 
-void TextToolbarBase::addBackground(std::span<const NamedColour> colours)
+void TextToolbarBase::addBackground(std::span<const NamedColor> colors)
 {
-    m_background = new BackgroundPopover(colours, this);
+    m_background = new BackgroundPopover(colors, this);
     add(m_background);
-    connect(m_background, &BackgroundPopover::picked, this, [this](const std::optional<QString>& colour) {
+    connect(m_background, &BackgroundPopover::picked, this, [this](const std::optional<QString>& color) {
         DataPatch p;
-        p.background = colour;
+        p.background = color;
         patch(p);
     });
 }
@@ -184,7 +184,7 @@ NoteToolbar::NoteToolbar(BoardStore& store, const QString& boardId, const QStrin
 {
     addSizeStepper(noteFontSteps());
     addSeparator();
-    addBackground(pastelCardColours());
+    addBackground(pastelCardColors());
     m_formatSeparator = new ToolbarSeparator(this);
     add(m_formatSeparator);
     auto on = [this](auto f) {
@@ -276,22 +276,22 @@ TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QStr
     add(m_alignment);
     addSeparator();
 
-    addBackground(fillColours());
+    addBackground(fillColors());
 
-    m_textColour = new ToolbarPopover(QStringLiteral("Text colour"), this);
-    auto* colours = new QWidget;
-    auto* column = new QVBoxLayout(colours);
+    m_textColor = new ToolbarPopover(QStringLiteral("Text colour"), this);
+    auto* colors = new QWidget;
+    auto* column = new QVBoxLayout(colors);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    colours->setFixedWidth(148);
-    m_automatic = new ToolbarButton(QStringLiteral("Automatic text colour"), colours);
+    colors->setFixedWidth(148);
+    m_automatic = new ToolbarButton(QStringLiteral("Automatic text colour"), colors);
     m_automatic->setText(QStringLiteral("A"));
     m_automatic->setFont(theme::uiFont(13, 600));
     column->addWidget(m_automatic);
-    m_textColours = new ColourChooser(titleTextColours(), QStringLiteral("text"), false, colours);
-    column->addWidget(m_textColours);
-    m_textColour->setContent(colours);
-    m_textColour->setFace([this](QPainter& p, const QRectF& box) {
+    m_textColors = new ColorChooser(titleTextColors(), QStringLiteral("text"), false, colors);
+    column->addWidget(m_textColors);
+    m_textColor->setContent(colors);
+    m_textColor->setFace([this](QPainter& p, const QRectF& box) {
         const bool automatic = !m_data.color;
         const QColor ink = automatic ? theme::withAlpha(theme::inkMuted, 0.4) : QColor(*m_data.color);
         p.setFont(theme::uiFont(13, 600));
@@ -307,12 +307,12 @@ TitleToolbar::TitleToolbar(BoardStore& store, const QString& boardId, const QStr
         p.color = std::optional<QString>();
         patch(p);
     });
-    connect(m_textColours, &ColourChooser::picked, this, [this](const std::optional<QString>& colour) {
+    connect(m_textColors, &ColorChooser::picked, this, [this](const std::optional<QString>& color) {
         DataPatch p;
-        p.color = colour;
+        p.color = color;
         patch(p);
     });
-    add(m_textColour);
+    add(m_textColor);
     addSeparator();
 
     auto format = [this](TitleFormat f, const char* label, const char* face) {
@@ -357,8 +357,8 @@ void TitleToolbar::setNode(const Node& node)
         b->setActive(b->property("align").toString() == d->align);
     m_alignment->update();
     m_automatic->setActive(!d->color);
-    m_textColours->setValue(d->color);
-    m_textColour->update();
+    m_textColors->setValue(d->color);
+    m_textColor->update();
     if (m_rotateLeft) {
         const double turn = d->rotation.value_or(0);
         m_rotateLeft->setEnabled(turn != -90);

@@ -29,15 +29,15 @@ bool shownInColumn(const CardView& card);
 class BackgroundPopover : public ToolbarPopover {
     Q_OBJECT
 public:
-    BackgroundPopover(std::span<const NamedColour> colours, QWidget* parent = nullptr);
+    BackgroundPopover(std::span<const NamedColor> colors, QWidget* parent = nullptr);
     void setValue(const std::optional<QString>& value);
-    ColourChooser* chooser() const { return m_chooser; }
+    ColorChooser* chooser() const { return m_chooser; }
 
 Q_SIGNALS:
     void picked(const std::optional<QString>& value);
 
 private:
-    ColourChooser* m_chooser;
+    ColorChooser* m_chooser;
     std::optional<QString> m_value;
 };
 
@@ -68,7 +68,7 @@ public:
 
 protected:
     void addSizeStepper(std::span<const double> steps);
-    void addBackground(std::span<const NamedColour> colours);
+    void addBackground(std::span<const NamedColor> colors);
     void buildFormatMenu(std::vector<FormatButton> buttons, const std::vector<int>& separatorsBefore);
     void patch(const DataPatch& patch);
 
@@ -105,9 +105,9 @@ public:
 
     ToolbarPopover* alignment() const { return m_alignment; }
     ToolbarButton* alignButton(const QString& align) const;
-    ToolbarPopover* textColour() const { return m_textColour; }
-    ToolbarButton* automaticColour() const { return m_automatic; }
-    ColourChooser* textColours() const { return m_textColours; }
+    ToolbarPopover* textColor() const { return m_textColor; }
+    ToolbarButton* automaticColor() const { return m_automatic; }
+    ColorChooser* textColors() const { return m_textColors; }
     ToolbarButton* rotateLeft() const { return m_rotateLeft; }
     ToolbarButton* rotateRight() const { return m_rotateRight; }
 
@@ -118,9 +118,9 @@ private:
     TitleData m_data;
     ToolbarPopover* m_alignment = nullptr;
     QList<ToolbarButton*> m_alignButtons;
-    ToolbarPopover* m_textColour = nullptr;
+    ToolbarPopover* m_textColor = nullptr;
     ToolbarButton* m_automatic = nullptr;
-    ColourChooser* m_textColours = nullptr;
+    ColorChooser* m_textColors = nullptr;
     ToolbarButton* m_rotateLeft = nullptr;
     ToolbarButton* m_rotateRight = nullptr;
 };

@@ -44,10 +44,10 @@ RichTextStyle TitleView::textStyle() const
     RichTextStyle style;
     style.schema = RichTextSchema::Title;
     style.fontSize = d ? d->fontSize : 24;
-    style.colour = inkColour();
+    style.color = inkColor();
     style.align = alignmentOf(d ? d->align : QStringLiteral("center"));
     style.placeholder = QStringLiteral("Title");
-    style.placeholderColour = theme::withAlpha(style.colour, 0.4);
+    style.placeholderColor = theme::withAlpha(style.color, 0.4);
     return style;
 }
 
@@ -114,7 +114,7 @@ double TitleView::rotation() const
     return d && d->rotation ? *d->rotation : 0;
 }
 
-QColor TitleView::inkColour() const
+QColor TitleView::inkColor() const
 {
     const auto* d = node()->dataAs<TitleData>();
     if (d && d->color)

@@ -28,7 +28,7 @@ public:
     QSizeF blockSize() const { return m_block; }
     double rotation() const;
     const RichTextLayout& text() const { return m_text; }
-    QColor inkColour() const;
+    QColor inkColor() const;
     ResizeHandles* handles() const { return m_handles; }
     // The title's plain text, as a heading.
     QString accessibleName() const override;

@@ -14,7 +14,7 @@
 namespace pinora {
 
 namespace {
-QString frameColour(const Node& node)
+QString frameColor(const Node& node)
 {
     const auto* d = node.dataAs<FrameData>();
     return d ? d->color : FrameData().color;
@@ -79,7 +79,7 @@ void FrameView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor(frameColour(*node())), m_strokeWidth);
+    QPen pen(QColor(frameColor(*node())), m_strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -150,8 +150,8 @@ void FrameView::followSelection()
 void FrameView::buildToolbar()
 {
     m_toolbar = new CardToolbar(QStringLiteral("Frame style"));
-    for (const NamedColour& colour : inkFirstColours()) {
-        auto* swatch = new ColourSwatch(colour, QStringLiteral("stroke"), m_toolbar);
+    for (const NamedColor& color : inkFirstColors()) {
+        auto* swatch = new ColorSwatch(color, QStringLiteral("stroke"), m_toolbar);
         m_toolbar->add(swatch);
         m_swatches << swatch;
         connect(swatch, &QToolButton::clicked, this, [this, value = swatch->value()] {
@@ -168,9 +168,9 @@ void FrameView::refreshToolbar()
 {
     if (!m_toolbar)
         return;
-    const QString colour = frameColour(*node()).toLower();
-    for (ColourSwatch* swatch : std::as_const(m_swatches))
-        swatch->setChecked(swatch->value() == colour);
+    const QString color = frameColor(*node()).toLower();
+    for (ColorSwatch* swatch : std::as_const(m_swatches))
+        swatch->setChecked(swatch->value() == color);
 }
 
 } // namespace pinora

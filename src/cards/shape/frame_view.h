@@ -12,7 +12,7 @@ class QVariantAnimation;
 namespace pinora {
 
 class CardToolbar;
-class ColourSwatch;
+class ColorSwatch;
 class ResizeHandles;
 
 // A frame card: a hand-drawn rectangle, seeded by its id, that groups cards visually without
@@ -40,7 +40,7 @@ public:
     bool edgeHovered() const { return m_hover; }
     const std::array<QPainterPath, 4>& outline() const;
     CardToolbar* toolbar() const { return m_toolbar; }
-    const QList<ColourSwatch*>& swatches() const { return m_swatches; }
+    const QList<ColorSwatch*>& swatches() const { return m_swatches; }
     ResizeHandles* handles() const { return m_handles; }
 
 protected:
@@ -62,7 +62,7 @@ private:
     QVariantAnimation* m_strokeAnimation;
     ResizeHandles* m_handles = nullptr;
     CardToolbar* m_toolbar = nullptr;
-    QList<ColourSwatch*> m_swatches;
+    QList<ColorSwatch*> m_swatches;
 };
 
 } // namespace pinora

@@ -130,8 +130,8 @@ ToolbarPopover* LineView::capPopover(LineEnd end, CapMenu*& menu)
 void LineView::buildToolbar()
 {
     m_toolbar = new CardToolbar(QStringLiteral("Line style"));
-    for (const NamedColour& colour : inkFirstColours()) {
-        auto* swatch = new ColourSwatch(colour, QStringLiteral("line"), m_toolbar);
+    for (const NamedColor& color : inkFirstColors()) {
+        auto* swatch = new ColorSwatch(color, QStringLiteral("line"), m_toolbar);
         m_toolbar->add(swatch);
         m_swatches << swatch;
         connect(swatch, &QToolButton::clicked, this, [this, value = swatch->value()] {
@@ -174,9 +174,9 @@ void LineView::refreshToolbar()
     if (!m_toolbar)
         return;
     const LineData& d = lineData();
-    const QString colour = d.stroke.toLower();
-    for (ColourSwatch* swatch : std::as_const(m_swatches))
-        swatch->setChecked(swatch->value() == colour);
+    const QString color = d.stroke.toLower();
+    for (ColorSwatch* swatch : std::as_const(m_swatches))
+        swatch->setChecked(swatch->value() == color);
     m_widths->setValue(d.strokeWidth);
     const QString dashLabel = d.dashed ? QStringLiteral("Solid line") : QStringLiteral("Dashed line");
     m_dash->setToolTip(dashLabel);

@@ -11,7 +11,7 @@ namespace pinora {
 
 class CapMenu;
 class CardToolbar;
-class ColourSwatch;
+class ColorSwatch;
 class LineEndHandle;
 class ToolbarButton;
 class ToolbarPopover;
@@ -37,7 +37,7 @@ public:
     LineEndHandle* startHandle() const { return m_start; }
     LineEndHandle* endHandle() const { return m_end; }
     CardToolbar* toolbar() const { return m_toolbar; }
-    const QList<ColourSwatch*>& swatches() const { return m_swatches; }
+    const QList<ColorSwatch*>& swatches() const { return m_swatches; }
     WidthPopover* widthPopover() const { return m_widthPopover; }
     WidthMenu* widthMenu() const { return m_widths; }
     ToolbarButton* dashButton() const { return m_dash; }
@@ -62,7 +62,7 @@ private:
     LineEndHandle* m_start = nullptr;
     LineEndHandle* m_end = nullptr;
     CardToolbar* m_toolbar = nullptr;
-    QList<ColourSwatch*> m_swatches;
+    QList<ColorSwatch*> m_swatches;
     WidthPopover* m_widthPopover = nullptr;
     WidthMenu* m_widths = nullptr;
     ToolbarButton* m_dash = nullptr;

@@ -135,16 +135,16 @@ void ShapeView::buildToolbar()
 {
     m_toolbar = new CardToolbar(QStringLiteral("Shape style"));
 
-    m_fill = new ColourPopover(QStringLiteral("Fill"), fillColours(), QStringLiteral("fill"), m_toolbar);
-    connect(m_fill, &ColourPopover::picked, this, [this](const std::optional<QString>& value) {
+    m_fill = new ColorPopover(QStringLiteral("Fill"), fillColors(), QStringLiteral("fill"), m_toolbar);
+    connect(m_fill, &ColorPopover::picked, this, [this](const std::optional<QString>& value) {
         DataPatch patch;
         patch.fill = value;
         context().store->updateNodeData(context().boardId, nodeId(), patch);
     });
     m_toolbar->add(m_fill);
 
-    m_border = new ColourPopover(QStringLiteral("Border"), inkFirstColours(), QStringLiteral("border"), m_toolbar);
-    connect(m_border, &ColourPopover::picked, this, [this](const std::optional<QString>& value) {
+    m_border = new ColorPopover(QStringLiteral("Border"), inkFirstColors(), QStringLiteral("border"), m_toolbar);
+    connect(m_border, &ColorPopover::picked, this, [this](const std::optional<QString>& value) {
         DataPatch patch;
         patch.stroke = value;
         context().store->updateNodeData(context().boardId, nodeId(), patch);

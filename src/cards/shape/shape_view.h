@@ -9,7 +9,7 @@
 namespace pinora {
 
 class CardToolbar;
-class ColourPopover;
+class ColorPopover;
 class ResizeHandles;
 class ShapeMenu;
 class ToolbarPopover;
@@ -34,8 +34,8 @@ public:
     bool contains(const QPointF& point) const override;
 
     CardToolbar* toolbar() const { return m_toolbar; }
-    ColourPopover* fillPopover() const { return m_fill; }
-    ColourPopover* borderPopover() const { return m_border; }
+    ColorPopover* fillPopover() const { return m_fill; }
+    ColorPopover* borderPopover() const { return m_border; }
     WidthPopover* widthPopover() const { return m_widthPopover; }
     WidthMenu* widthMenu() const { return m_widths; }
     ToolbarPopover* shapePopover() const { return m_shapePopover; }
@@ -57,8 +57,8 @@ private:
     mutable std::optional<QPainterPath> m_hitArea;
     ResizeHandles* m_handles = nullptr;
     CardToolbar* m_toolbar = nullptr;
-    ColourPopover* m_fill = nullptr;
-    ColourPopover* m_border = nullptr;
+    ColorPopover* m_fill = nullptr;
+    ColorPopover* m_border = nullptr;
     WidthPopover* m_widthPopover = nullptr;
     WidthMenu* m_widths = nullptr;
     ToolbarPopover* m_shapePopover = nullptr;

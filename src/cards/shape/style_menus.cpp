@@ -41,14 +41,14 @@ QString capLabel(const QString& cap, LineEnd end)
     return name + (end == LineEnd::start ? QStringLiteral(" start cap") : QStringLiteral(" end cap"));
 }
 
-void paintWidthTrigger(QPainter& p, const QRectF& box, const QColor& colour)
+void paintWidthTrigger(QPainter& p, const QRectF& box, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double widths[] = {1, 2, 3.5};
     const double left = box.left() + box.width() * 0.15, right = box.right() - box.width() * 0.15;
     for (int i = 0; i < 3; ++i) {
-        QPen pen(colour, widths[i]);
+        QPen pen(color, widths[i]);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         const double y = box.top() + box.height() * (0.22 + 0.28 * i);
@@ -57,11 +57,11 @@ void paintWidthTrigger(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
-void paintCapPreview(QPainter& p, const QRectF& box, const QString& cap, LineEnd end, const QColor& colour)
+void paintCapPreview(QPainter& p, const QRectF& box, const QString& cap, LineEnd end, const QColor& color)
 {
     LineData line;
     line.diagonal = QStringLiteral("down");
-    line.stroke = colour.name();
+    line.stroke = color.name();
     line.strokeWidth = 1.5;
     line.dashed = false;
     line.startCap = end == LineEnd::start ? cap : QStringLiteral("none");
@@ -73,12 +73,12 @@ void paintCapPreview(QPainter& p, const QRectF& box, const QString& cap, LineEnd
     p.restore();
 }
 
-void paintShapePreview(QPainter& p, const QRectF& box, const QString& shape, const QColor& colour)
+void paintShapePreview(QPainter& p, const QRectF& box, const QString& shape, const QColor& color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
-    QPen pen(colour, 1.5);
+    QPen pen(color, 1.5);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -86,10 +86,10 @@ void paintShapePreview(QPainter& p, const QRectF& box, const QString& shape, con
     p.restore();
 }
 
-QIcon dashedLineIcon(const QColor& colour, int size)
+QIcon dashedLineIcon(const QColor& color, int size)
 {
-    return pixmapIcon(size, [&colour](QPainter& p, const QRectF& box) {
-        QPen pen(colour, 2);
+    return pixmapIcon(size, [&color](QPainter& p, const QRectF& box) {
+        QPen pen(color, 2);
         pen.setCapStyle(Qt::FlatCap);
         pen.setDashPattern({2, 1.5});
         p.setPen(pen);
@@ -98,11 +98,11 @@ QIcon dashedLineIcon(const QColor& colour, int size)
     });
 }
 
-// ---- ColourPopover -----------------------------------------------------------------------------
+// ---- ColorPopover -----------------------------------------------------------------------------
 
-ColourPopover::ColourPopover(const QString& word, std::span<const NamedColour> colours, const QString& role,
+ColorPopover::ColorPopover(const QString& word, std::span<const NamedColor> colors, const QString& role,
                              QWidget* parent)
-    : ToolbarPopover(word, parent), m_chooser(new ColourChooser(colours, role, true))
+    : ToolbarPopover(word, parent), m_chooser(new ColorChooser(colors, role, true))
 {
     setContent(m_chooser);
     setFace([this, word](QPainter& p, const QRectF& box) {
@@ -125,10 +125,10 @@ ColourPopover::ColourPopover(const QString& word, std::span<const NamedColour> c
     // The face is wider than the icon-only popovers: the dot, a gap and the word.
     const QFontMetricsF metrics(font());
     setFixedWidth(int(std::ceil(8 + 14 + 6 + metrics.horizontalAdvance(word) + 8)));
-    connect(m_chooser, &ColourChooser::picked, this, &ColourPopover::picked);
+    connect(m_chooser, &ColorChooser::picked, this, &ColorPopover::picked);
 }
 
-void ColourPopover::setValue(const std::optional<QString>& value)
+void ColorPopover::setValue(const std::optional<QString>& value)
 {
     m_chooser->setValue(value);
     if (value == m_value)
@@ -164,8 +164,8 @@ CapMenu::CapMenu(LineEnd end, QWidget* parent) : QWidget(parent)
         // A 48 x 12 line with the cap at its end.
         auto* option = new MenuOption(
             capLabel(cap, end),
-            [cap, end](QPainter& p, const QRectF& box, const QColor& colour) {
-                paintCapPreview(p, QRectF(box.center().x() - 24, box.center().y() - 6, 48, 12), cap, end, colour);
+            [cap, end](QPainter& p, const QRectF& box, const QColor& color) {
+                paintCapPreview(p, QRectF(box.center().x() - 24, box.center().y() - 6, 48, 12), cap, end, color);
             },
             this);
         option->setProperty("cap", cap);

@@ -18,19 +18,19 @@ class WidthMenu;
 // The popover of a colour that may be none ("Fill", "Border"): its face is a 14 px dot of the
 // colour, or a crossed circle in the danger colour when there is none, then the word. The menu
 // is the colour chooser with none; picking a colour leaves it open.
-class ColourPopover : public ToolbarPopover {
+class ColorPopover : public ToolbarPopover {
     Q_OBJECT
 public:
-    ColourPopover(const QString& word, std::span<const NamedColour> colours, const QString& role,
+    ColorPopover(const QString& word, std::span<const NamedColor> colors, const QString& role,
                   QWidget* parent = nullptr);
     void setValue(const std::optional<QString>& value);
-    ColourChooser* chooser() const { return m_chooser; }
+    ColorChooser* chooser() const { return m_chooser; }
 
 Q_SIGNALS:
     void picked(const std::optional<QString>& value);
 
 private:
-    ColourChooser* m_chooser;
+    ColorChooser* m_chooser;
     std::optional<QString> m_value;
 };
 
@@ -86,12 +86,12 @@ QString capLabel(const QString& cap, LineEnd end);
 
 // Faces and icons of the style toolbars.
 // Three horizontal strokes of widths 1, 2 and 3.5: the trigger of a width menu.
-void paintWidthTrigger(QPainter& painter, const QRectF& box, const QColor& colour);
+void paintWidthTrigger(QPainter& painter, const QRectF& box, const QColor& color);
 // A short line with the cap at its start or end; padding 6, width 1.5.
-void paintCapPreview(QPainter& painter, const QRectF& box, const QString& cap, LineEnd end, const QColor& colour);
+void paintCapPreview(QPainter& painter, const QRectF& box, const QString& cap, LineEnd end, const QColor& color);
 // The outline of a shape kind in the box, stroked.
-void paintShapePreview(QPainter& painter, const QRectF& box, const QString& shape, const QColor& colour);
+void paintShapePreview(QPainter& painter, const QRectF& box, const QString& shape, const QColor& color);
 // A short dashed stroke.
-QIcon dashedLineIcon(const QColor& colour, int size);
+QIcon dashedLineIcon(const QColor& color, int size);
 
 } // namespace pinora

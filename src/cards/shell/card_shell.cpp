@@ -26,7 +26,7 @@ QColor mix(const QColor& a, const QColor& b, double t)
 
 CardShell::CardShell(QGraphicsItem* item, QObject* parent) : QObject(parent), m_item(item) {}
 
-QColor CardShell::borderColour(const State& s)
+QColor CardShell::borderColor(const State& s)
 {
     if (s.selected)
         return theme::accent;
@@ -88,16 +88,16 @@ void CardShell::paint(QPainter& p, const QRectF& box, const QColor& fill) const
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), kRadius + 1, kRadius + 1);
     }
-    p.setPen(QPen(mix(borderColour(m_from), borderColour(m_to), m_t), 1));
+    p.setPen(QPen(mix(borderColor(m_from), borderColor(m_to), m_t), 1));
     p.setBrush(fill);
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
     p.restore();
 }
 
-QColor shellFill(const std::optional<QString>& colour, bool tinted)
+QColor shellFill(const std::optional<QString>& color, bool tinted)
 {
-    if (colour) {
-        const QColor c(*colour);
+    if (color) {
+        const QColor c(*color);
         if (c.isValid())
             return c;
     }

@@ -41,7 +41,7 @@ public:
     // Paints the shell of box with a fill: the card colour, the tint, or the given colour.
     void paint(QPainter& painter, const QRectF& box, const QColor& fill) const;
     // Colours and shadows a state shows; exposed for the views that draw their own bodies.
-    static QColor borderColour(const State& state);
+    static QColor borderColor(const State& state);
 
     // How far the shell paints outside the box.
     static double reach();
@@ -55,6 +55,6 @@ private:
 };
 
 // Fill of a card: the caller's colour if set, else the tint when asked, else the card colour.
-QColor shellFill(const std::optional<QString>& colour, bool tinted = false);
+QColor shellFill(const std::optional<QString>& color, bool tinted = false);
 
 } // namespace pinora

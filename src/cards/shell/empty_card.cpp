@@ -34,7 +34,7 @@ void paintEmptyCard(QPainter& p, const QRectF& box, const CardShell::State& stat
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), CardShell::kRadius + 1, CardShell::kRadius + 1);
     }
-    QPen border(fileDragOver ? theme::accent : CardShell::borderColour(state), 1, Qt::DashLine);
+    QPen border(fileDragOver ? theme::accent : CardShell::borderColor(state), 1, Qt::DashLine);
     border.setDashPattern({4, 3});
     p.setPen(border);
     p.setBrush(theme::cardTint);

@@ -11,13 +11,13 @@
 
 namespace pinora {
 
-void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, double strokeWidth)
+void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color, double strokeWidth)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(colour, strokeWidth);
+    QPen pen(color, strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -64,7 +64,7 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
     }
     case Icon::Palette:
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
-        p.setBrush(colour);
+        p.setBrush(color);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(8.5, 10), 1.4, 1.4);
         p.drawEllipse(QPointF(12, 7.5), 1.4, 1.4);
@@ -275,11 +275,11 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& colour, 
     p.restore();
 }
 
-QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth)
+QPixmap iconPixmap(Icon icon, const QColor& color, int size, double strokeWidth)
 {
     static QHash<QString, QPixmap> cache;
     const QString key =
-        QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(colour.rgba()).arg(size).arg(strokeWidth);
+        QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(color.rgba()).arg(size).arg(strokeWidth);
     if (auto it = cache.constFind(key); it != cache.cend())
         return *it;
     const int scale = 2;
@@ -287,18 +287,18 @@ QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth
     pm.fill(Qt::transparent);
     {
         QPainter p(&pm);
-        paintIcon(p, icon, QRectF(0, 0, size * scale, size * scale), colour, strokeWidth);
+        paintIcon(p, icon, QRectF(0, 0, size * scale, size * scale), color, strokeWidth);
     }
     pm.setDevicePixelRatio(scale);
     cache.insert(key, pm);
     return pm;
 }
 
-QIcon lineIcon(Icon icon, const QColor& colour, int size, const QColor& disabled)
+QIcon lineIcon(Icon icon, const QColor& color, int size, const QColor& disabled)
 {
     QIcon out;
-    out.addPixmap(iconPixmap(icon, colour, size), QIcon::Normal);
-    out.addPixmap(iconPixmap(icon, colour, size), QIcon::Active);
+    out.addPixmap(iconPixmap(icon, color, size), QIcon::Normal);
+    out.addPixmap(iconPixmap(icon, color, size), QIcon::Active);
     out.addPixmap(iconPixmap(icon, disabled, size), QIcon::Disabled);
     return out;
 }

@@ -50,10 +50,10 @@ enum class Icon {
     Link,
 };
 
-QPixmap iconPixmap(Icon icon, const QColor& colour, int size, double strokeWidth = 2);
+QPixmap iconPixmap(Icon icon, const QColor& color, int size, double strokeWidth = 2);
 // An icon with the normal colour and a disabled look.
-QIcon lineIcon(Icon icon, const QColor& colour, int size, const QColor& disabled = QColor(0x9b, 0x9b, 0x9b));
-void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& colour, double strokeWidth = 2);
+QIcon lineIcon(Icon icon, const QColor& color, int size, const QColor& disabled = QColor(0x9b, 0x9b, 0x9b));
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color, double strokeWidth = 2);
 
 // The board glyph: three rounded rectangles on the (10, 10, 44, 44) view box.
 QPainterPath boardGlyphPath(const QRectF& box);

@@ -275,12 +275,12 @@ void ToolbarPopover::paintEvent(QPaintEvent*)
     p.drawText(box.adjusted(8, 0, -8, 0), Qt::AlignCenter, text());
 }
 
-// ---- ColourSwatch ---------------------------------------------------------------------------------------
+// ---- ColorSwatch ---------------------------------------------------------------------------------------
 
-ColourSwatch::ColourSwatch(const NamedColour& colour, const QString& role, QWidget* parent)
-    : QToolButton(parent), m_colour(colour)
+ColorSwatch::ColorSwatch(const NamedColor& color, const QString& role, QWidget* parent)
+    : QToolButton(parent), m_color(color)
 {
-    const QString name = QString::fromLatin1(colour.name);
+    const QString name = QString::fromLatin1(color.name);
     setToolTip(name);
     setAccessibleName(name + QLatin1Char(' ') + role);
     setCheckable(true);
@@ -289,7 +289,7 @@ ColourSwatch::ColourSwatch(const NamedColour& colour, const QString& role, QWidg
     setCursor(Qt::PointingHandCursor);
 }
 
-void ColourSwatch::paintEvent(QPaintEvent*)
+void ColorSwatch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -300,7 +300,7 @@ void ColourSwatch::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()), theme::radius::button, theme::radius::button);
     }
     p.setPen(QPen(QColor(0, 0, 0, 0x1a), 1));
-    p.setBrush(QColor(QString::fromLatin1(m_colour.value)));
+    p.setBrush(QColor(QString::fromLatin1(m_color.value)));
     p.drawEllipse(c, 7.5, 7.5);
     if (isChecked()) {
         p.setPen(QPen(theme::accent, 2));
@@ -309,9 +309,9 @@ void ColourSwatch::paintEvent(QPaintEvent*)
     }
 }
 
-// ---- ColourChooser ----------------------------------------------------------------------------------------
+// ---- ColorChooser ----------------------------------------------------------------------------------------
 
-ColourChooser::ColourChooser(std::span<const NamedColour> colours, const QString& role, bool withNone, QWidget* parent)
+ColorChooser::ColorChooser(std::span<const NamedColor> colors, const QString& role, bool withNone, QWidget* parent)
     : QWidget(parent)
 {
     setFixedWidth(148);
@@ -327,8 +327,8 @@ ColourChooser::ColourChooser(std::span<const NamedColour> colours, const QString
         connect(m_none, &QToolButton::clicked, this, [this] { Q_EMIT picked(std::nullopt); });
         ++i;
     }
-    for (const NamedColour& c : colours) {
-        auto* s = new ColourSwatch(c, role, this);
+    for (const NamedColor& c : colors) {
+        auto* s = new ColorSwatch(c, role, this);
         grid->addWidget(s, i / perRow, i % perRow);
         m_swatches << s;
         const QString value = QString::fromLatin1(c.value);
@@ -337,16 +337,16 @@ ColourChooser::ColourChooser(std::span<const NamedColour> colours, const QString
     }
 }
 
-void ColourChooser::setValue(const std::optional<QString>& value)
+void ColorChooser::setValue(const std::optional<QString>& value)
 {
     if (m_none)
         m_none->setActive(!value.has_value());
     const QString lower = value ? value->toLower() : QString();
-    for (ColourSwatch* s : std::as_const(m_swatches))
+    for (ColorSwatch* s : std::as_const(m_swatches))
         s->setChecked(value && s->value() == lower);
 }
 
-void ColourChooser::setNoneEnabled(bool enabled)
+void ColorChooser::setNoneEnabled(bool enabled)
 {
     if (m_none)
         m_none->setEnabled(enabled);

@@ -104,11 +104,11 @@ private:
 
 // One palette colour: a 16 px dot with a faint ring; pressed shows a 2 px accent ring set
 // 2 px off the dot. Tooltip: the colour's name; accessible name: the name and the role word.
-class ColourSwatch : public QToolButton {
+class ColorSwatch : public QToolButton {
     Q_OBJECT
 public:
-    ColourSwatch(const NamedColour& colour, const QString& role, QWidget* parent = nullptr);
-    QString value() const { return QString::fromLatin1(m_colour.value); }
+    ColorSwatch(const NamedColor& color, const QString& role, QWidget* parent = nullptr);
+    QString value() const { return QString::fromLatin1(m_color.value); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -116,20 +116,20 @@ protected:
     void nextCheckState() override {}
 
 private:
-    NamedColour m_colour;
+    NamedColor m_color;
 };
 
 // "No <role>" (a crossed circle, optional) then a swatch per palette entry, in a 148 px wide
 // wrapping grid. picked() carries the chosen value, or none for "No <role>".
-class ColourChooser : public QWidget {
+class ColorChooser : public QWidget {
     Q_OBJECT
 public:
-    ColourChooser(std::span<const NamedColour> colours, const QString& role, bool withNone = true,
+    ColorChooser(std::span<const NamedColor> colors, const QString& role, bool withNone = true,
                   QWidget* parent = nullptr);
     // Marks the current value (compared lower-cased); none presses "No <role>".
     void setValue(const std::optional<QString>& value);
     void setNoneEnabled(bool enabled);
-    QList<ColourSwatch*> swatches() const { return m_swatches; }
+    QList<ColorSwatch*> swatches() const { return m_swatches; }
     ToolbarButton* noneButton() const { return m_none; }
 
 Q_SIGNALS:
@@ -137,7 +137,7 @@ Q_SIGNALS:
 
 private:
     ToolbarButton* m_none = nullptr;
-    QList<ColourSwatch*> m_swatches;
+    QList<ColorSwatch*> m_swatches;
 };
 
 // "Smaller text", the current size (28 px wide, 12 px medium, tabular), "Larger text". Each press

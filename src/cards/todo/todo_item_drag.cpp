@@ -160,9 +160,9 @@ void TodoItemDrag::drop(const QPoint& global)
             board = target->boardId;
             const Viewport v = store.state().viewportByBoard.value(board, Viewport{});
             const QWidget* surface = canvas.viewport();
-            const Point centre{(surface->width() / 2.0 - v.x) / v.zoom,
+            const Point center{(surface->width() / 2.0 - v.x) / v.zoom,
                                (surface->height() / 2.0 - v.y) / v.zoom};
-            made = store.addNode(board, NodeType::todo, centre, options);
+            made = store.addNode(board, NodeType::todo, center, options);
         } else {
             board = store.state().currentBoardId;
             const QPointF corner = canvas.toCanvas(cornerView);

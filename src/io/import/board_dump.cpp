@@ -35,7 +35,7 @@ std::optional<double> scaledField(const rapidjson::Value* object, const char* na
     return std::nullopt;
 }
 
-bool isHexColour(const QString& s)
+bool isHexColor(const QString& s)
 {
     static const QRegularExpression hex(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     return hex.match(s).hasMatch();
@@ -58,7 +58,7 @@ std::optional<QString> background(const rapidjson::Value* content, bool title)
     const auto name = text(path(content, {"background", "color"}));
     if (!name)
         return std::nullopt;
-    if (isHexColour(*name))
+    if (isHexColor(*name))
         return *name;
     for (const Background& b : kBackgrounds)
         if (*name == QLatin1String(b.name))
@@ -283,10 +283,10 @@ public:
         QString id;
         if (m_builder) {
             const QString name = text(member(e.content, "title")).value_or(QString()).trimmed();
-            std::optional<QString> colour = text(member(e.content, "color"));
-            if (colour && !isHexColour(*colour))
-                colour.reset();
-            id = m_builder->addBoard(name.isEmpty() ? QStringLiteral("Untitled board") : name, colour);
+            std::optional<QString> color = text(member(e.content, "color"));
+            if (color && !isHexColor(*color))
+                color.reset();
+            id = m_builder->addBoard(name.isEmpty() ? QStringLiteral("Untitled board") : name, color);
         }
 
         std::vector<NodePtr> cards;
@@ -517,7 +517,7 @@ private:
             scaledField(e.content, "height").value_or(roundHalfUp(width * drawing->height / drawing->width));
         if (drawing->rectangle) {
             DataPatch data;
-            data.color = std::optional<QString>(drawing->colour);
+            data.color = std::optional<QString>(drawing->color);
             return {m_builder->card(NodeType::frame, at, width, std::max(48.0, h), data)};
         }
         const auto picture = loaded(drawing->svg);

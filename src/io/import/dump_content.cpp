@@ -471,7 +471,7 @@ QString richTextNoteHtml(const rapidjson::Value* richText)
     return trimEmptyParagraphs(std::move(html));
 }
 
-std::optional<QString> strokeColour(const rapidjson::Value* value)
+std::optional<QString> strokeColor(const rapidjson::Value* value)
 {
     static const std::pair<const char*, const char*> table[] = {
         {"PINK", "#ef5da8"},  {"RED", "#e04b4b"},  {"ORANGE", "#f28c28"},    {"YELLOW", "#e9b93a"},
@@ -481,9 +481,9 @@ std::optional<QString> strokeColour(const rapidjson::Value* value)
     const auto name = text(value);
     if (!name)
         return std::nullopt;
-    for (const auto& [key, colour] : table)
+    for (const auto& [key, color] : table)
         if (*name == QLatin1String(key))
-            return QString::fromLatin1(colour);
+            return QString::fromLatin1(color);
     static const QRegularExpression hex(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     if (hex.match(*name).hasMatch())
         return *name;
@@ -500,7 +500,7 @@ std::optional<DrawingPicture> drawingPicture(const rapidjson::Value* drawing)
 
     struct Path {
         std::vector<std::pair<double, double>> points;
-        std::optional<QString> colour;
+        std::optional<QString> color;
         double size = 6;
     };
     std::vector<Path> strokes;
@@ -516,7 +516,7 @@ std::optional<DrawingPicture> drawingPicture(const rapidjson::Value* drawing)
                     path.points.emplace_back(*x, *y);
             }
         }
-        path.colour = strokeColour(member(&p, "color"));
+        path.color = strokeColor(member(&p, "color"));
         if (const auto size = finiteNumber(member(&p, "size")))
             path.size = *size;
         pointCount += path.points.size();
@@ -528,10 +528,10 @@ std::optional<DrawingPicture> drawingPicture(const rapidjson::Value* drawing)
     DrawingPicture out;
     out.width = width;
     out.height = height;
-    out.colour = QString::fromLatin1(kDumpInk);
+    out.color = QString::fromLatin1(kDumpInk);
     for (const Path& p : strokes)
-        if (p.colour) {
-            out.colour = *p.colour;
+        if (p.color) {
+            out.color = *p.color;
             break;
         }
 
@@ -563,7 +563,7 @@ std::optional<DrawingPicture> drawingPicture(const rapidjson::Value* drawing)
         }
         svg += QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" "
                               "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>")
-                   .arg(d, p.colour.value_or(out.colour), num(p.size));
+                   .arg(d, p.color.value_or(out.color), num(p.size));
     }
     svg += QLatin1String("</svg>");
     out.svg = std::move(svg);
@@ -599,7 +599,7 @@ std::optional<LinePicture> linePicture(const rapidjson::Value* content)
         return coord((p.first - out.offsetX) * 12) + QLatin1Char(' ') + coord((p.second - out.offsetY) * 12);
     };
 
-    const QString colour = strokeColour(member(content, "color")).value_or(QString::fromLatin1(kDumpInk));
+    const QString color = strokeColor(member(content, "color")).value_or(QString::fromLatin1(kDumpInk));
     const double w = finiteNumber(member(content, "lineWeight")).value_or(2);
     const QString style = text(member(content, "lineStyle")).value_or(QString());
     QString dash;
@@ -616,7 +616,7 @@ std::optional<LinePicture> linePicture(const rapidjson::Value* content)
             return QStringLiteral("<marker id=\"%1\" viewBox=\"0 0 10 10\" refX=\"%2\" refY=\"5\" "
                                   "markerWidth=\"%3\" markerHeight=\"%3\" markerUnits=\"userSpaceOnUse\" "
                                   "orient=\"%4\"><path d=\"M 0 0 L 10 5 L 0 10 z\" fill=\"%5\"/></marker>")
-                .arg(QLatin1String(id), QLatin1String(refX), num(3 * w), QLatin1String(orient), colour);
+                .arg(QLatin1String(id), QLatin1String(refX), num(3 * w), QLatin1String(orient), color);
         };
         svg += QLatin1String("<defs>");
         if (arrowEnd)
@@ -630,7 +630,7 @@ std::optional<LinePicture> linePicture(const rapidjson::Value* content)
                           : QStringLiteral("M %1 L %2").arg(px(points[0]), px(points[1]));
     svg += QStringLiteral(
                "<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" stroke-linecap=\"round\"")
-               .arg(d, colour, num(w));
+               .arg(d, color, num(w));
     if (!dash.isEmpty())
         svg += QStringLiteral(" stroke-dasharray=\"%1\"").arg(dash);
     if (arrowStart)

@@ -43,14 +43,14 @@ QString richTextPlainText(const rapidjson::Value* richText);
 QString richTextNoteHtml(const rapidjson::Value* richText);
 
 // A colour name of the dump or "#rrggbb" as a stroke colour; nothing for anything else.
-std::optional<QString> strokeColour(const rapidjson::Value* value);
+std::optional<QString> strokeColor(const rapidjson::Value* value);
 
 struct DrawingPicture {
     QString svg;
     double width = 0;
     double height = 0;
     bool rectangle = false;
-    QString colour;
+    QString color;
 };
 std::optional<DrawingPicture> drawingPicture(const rapidjson::Value* drawing);
 

@@ -6,7 +6,7 @@ namespace pinora {
 
 ImportBundleBuilder::ImportBundleBuilder(ActionContext ctx) : m_ctx(std::move(ctx)) {}
 
-QString ImportBundleBuilder::addBoard(const QString& name, std::optional<QString> colour,
+QString ImportBundleBuilder::addBoard(const QString& name, std::optional<QString> color,
                                       std::optional<QString> layout)
 {
     Entry e;
@@ -14,7 +14,7 @@ QString ImportBundleBuilder::addBoard(const QString& name, std::optional<QString
     e.board.name = name;
     e.board.createdAt = m_ctx.now;
     e.board.updatedAt = m_ctx.now;
-    e.board.color = std::move(colour);
+    e.board.color = std::move(color);
     e.board.layout = std::move(layout);
     const QString id = e.board.id;
     m_index.insert(id, m_boards.size());
@@ -71,8 +71,8 @@ NodePtr ImportBundleBuilder::card(NodeType type, Point position, double width, s
 
 Bundle ImportBundleBuilder::finish(std::vector<NodePtr> topLevel)
 {
-    const auto colourList = [this](const std::vector<NodePtr>& list) {
-        BoardColourTally met;
+    const auto colorList = [this](const std::vector<NodePtr>& list) {
+        BoardColorTally met;
         for (const NodePtr& n : list) {
             if (!n || n->type != NodeType::board)
                 continue;
@@ -87,8 +87,8 @@ Bundle ImportBundleBuilder::finish(std::vector<NodePtr> topLevel)
         }
     };
     for (const Entry& e : m_boards)
-        colourList(e.cards);
-    colourList(topLevel);
+        colorList(e.cards);
+    colorList(topLevel);
 
     Bundle bundle;
     bundle.nodes = std::move(topLevel);

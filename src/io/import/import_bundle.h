@@ -20,7 +20,7 @@ public:
     const QString& now() const { return m_ctx.now; }
     QString newId() const { return m_ctx.newId(); }
 
-    QString addBoard(const QString& name, std::optional<QString> colour = std::nullopt,
+    QString addBoard(const QString& name, std::optional<QString> color = std::nullopt,
                      std::optional<QString> layout = std::nullopt);
     bool hasBoard(const QString& id) const { return m_index.contains(id); }
     void setParent(const QString& boardId, const QString& parentId);

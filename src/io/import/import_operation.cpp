@@ -131,10 +131,10 @@ void runImport(const QByteArray& fileText, const ImportServices& services,
 }
 
 QString insertImportResult(BoardStore& store, const QString& boardId, const ImportResult& result,
-                           Point centre, bool open)
+                           Point center, bool open)
 {
     if (result.rootBoardId) {
-        store.importBundle(boardId, result.bundle, centre);
+        store.importBundle(boardId, result.bundle, center);
         if (open)
             store.switchBoard(*result.rootBoardId);
     } else {

@@ -47,6 +47,6 @@ void runImport(const QByteArray& fileText, const ImportServices& services,
 // one, the cards keep their positions and the board's view moves to zoom 1 with their top-left
 // corner 112 right and 72 down. Returns the notice text.
 QString insertImportResult(BoardStore& store, const QString& boardId, const ImportResult& result,
-                           Point centre, bool open = true);
+                           Point center, bool open = true);
 
 } // namespace pinora

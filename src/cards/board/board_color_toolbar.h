@@ -12,42 +12,42 @@ class CardView;
 
 // The colour toolbar of a board tile ("Board style") and of a column ("Column style"): "No
 // colour" and a swatch per board colour, each calling setBoardColor on the shown board.
-class BoardColourToolbar : public CardToolbar {
+class BoardColorToolbar : public CardToolbar {
     Q_OBJECT
 public:
-    BoardColourToolbar(const QString& label, BoardStore& store, QWidget* parent = nullptr);
+    BoardColorToolbar(const QString& label, BoardStore& store, QWidget* parent = nullptr);
 
     // The board the buttons colour; its colour marks the pressed button. Null: nothing to colour.
     void setBoard(const BoardPtr& board);
-    ToolbarButton* noColourButton() const { return m_noColour; }
-    ColourChooser* colours() const { return m_colours; }
+    ToolbarButton* noColorButton() const { return m_noColor; }
+    ColorChooser* colors() const { return m_colors; }
 
 private:
-    void pick(const std::optional<QString>& colour);
+    void pick(const std::optional<QString>& color);
 
     BoardStore& m_store;
     BoardPtr m_board;
-    ToolbarButton* m_noColour;
-    ColourChooser* m_colours;
+    ToolbarButton* m_noColor;
+    ColorChooser* m_colors;
 };
 
 // The colour toolbar of a board tile or a column, open or closed. Opening it selects the card
 // first; the canvas shows it while it is open and its card is the only one selected.
-class BoardColourMenu {
+class BoardColorMenu {
 public:
-    BoardColourMenu(CardView& card, QString label);
+    BoardColorMenu(CardView& card, QString label);
     bool isOpen() const { return m_open; }
     void toggle();
     // The board the toolbar colours, once it is made.
     void setBoard(const BoardPtr& board);
-    BoardColourToolbar* toolbar() const { return m_toolbar; }
+    BoardColorToolbar* toolbar() const { return m_toolbar; }
 
 private:
     CardView& m_card;
     QString m_label;
     BoardPtr m_board;
     bool m_open = false;
-    QPointer<BoardColourToolbar> m_toolbar;
+    QPointer<BoardColorToolbar> m_toolbar;
 };
 
 } // namespace pinora
