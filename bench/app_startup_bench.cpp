@@ -8,8 +8,8 @@
 // the figure to read. The data folder is put back as it was between iterations, so each start
 // reads the same files.
 
-#include "support/widgets_main.h"
 #include "support/document_generator.h"
+#include "support/widgets_main.h"
 
 #include "app/front_end.h"
 #include "app/root_view.h"

@@ -2,8 +2,8 @@
 // cards (notes with lists and marks, titles, board tiles), one frame of a 10,000-card board with
 // about 100 on screen, opening a 2,000-card board, and one pan step.
 
-#include "support/widgets_main.h"
 #include "support/document_generator.h"
+#include "support/widgets_main.h"
 
 #include "canvas/canvas_view.h"
 #include "canvas/theme.h"
@@ -38,8 +38,9 @@ NodePtr card(int i, Point p, const QString& now, const QString& childBoard)
     case 0:
         r.type = NodeType::text;
         r.width = 220;
-        d.html = QStringLiteral("<h2>Note %1</h2><ul><li><p>first <strong>point</strong></p></li><li><p>second "
-                                "<em>point</em> with <s>old</s> <u>words</u></p></li></ul><p>More text to wrap.</p>")
+        d.html = QStringLiteral(
+                     "<h2>Note %1</h2><ul><li><p>first <strong>point</strong></p></li><li><p>second "
+                     "<em>point</em> with <s>old</s> <u>words</u></p></li></ul><p>More text to wrap.</p>")
                      .arg(i);
         break;
     case 1:
@@ -131,7 +132,10 @@ void BM_FrameOf100Of10000Cards(benchmark::State& state)
     for (auto _ : state)
         c.render();
 }
-BENCHMARK(BM_FrameOf100Of10000Cards)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOf100Of10000Cards)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_Open2000CardBoardAgain(benchmark::State& state)
 {
@@ -155,7 +159,10 @@ void BM_Open2000CardBoardAgain(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Open2000CardBoardAgain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Open2000CardBoardAgain)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The same, but every time as on the first visit after start: no card has a measured size yet,
 // so every note and title lays its text out while the board opens.
@@ -176,7 +183,10 @@ void BM_Open2000CardBoardFirstVisit(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Open2000CardBoardFirstVisit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Open2000CardBoardFirstVisit)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_PanStepOn2000Cards(benchmark::State& state)
 {

@@ -47,7 +47,11 @@ void storeImageOfALargeJpeg(benchmark::State& state)
             state.SkipWithError(result.error().toUtf8().constData());
     }
 }
-BENCHMARK(storeImageOfALargeJpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(storeImageOfALargeJpeg)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 } // namespace
 

@@ -38,7 +38,11 @@ void setItemTenMegabytes(benchmark::State& state)
         folder.store.setItem(DataFolderStore::boardKey, text);
     folder.store.waitForIdle();
 }
-BENCHMARK(setItemTenMegabytes)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(setItemTenMegabytes)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // The board document's path: change -> coalescing writer -> store, serialised off the UI thread.
 void handOverTenMegabyteDocument(benchmark::State& state)

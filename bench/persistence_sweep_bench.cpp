@@ -69,7 +69,10 @@ void gatherReferencesWithAHundredSteps(benchmark::State& state)
     state.counters["referenced"] = double(found);
     state.counters["undoSteps"] = double(lib.store.history().past().size());
 }
-BENCHMARK(gatherReferencesWithAHundredSteps)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(gatherReferencesWithAHundredSteps)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void sweepTenThousandStoredAssets(benchmark::State& state)
 {
@@ -95,7 +98,11 @@ void sweepTenThousandStoredAssets(benchmark::State& state)
         sweep.runNow();
     }
 }
-BENCHMARK(sweepTenThousandStoredAssets)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(sweepTenThousandStoredAssets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 } // namespace
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 debian_packages=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   libgl-dev
   rapidjson-dev libgumbo-dev zlib1g-dev libsodium-dev libicu-dev
@@ -12,7 +12,7 @@ debian_packages=(
   zip unzip minisign python3 desktop-file-utils appstream
   xvfb xauth xdotool
 )
-brew_packages=(cmake ninja ccache pkg-config qt rapidjson gumbo-parser zlib libsodium icu4c googletest
+brew_packages=(cmake ninja ccache pkg-config clang-format qt rapidjson gumbo-parser zlib libsodium icu4c googletest
   google-benchmark minisign)
 
 if [ "$(uname -s)" = "Darwin" ]; then

@@ -8,15 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
-#define PINORA_WIDGETS_BENCHMARK_MAIN()                                                            \
-    int main(int argc, char** argv)                                                                \
-    {                                                                                              \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
-        QTemporaryDir runtime;                                                                     \
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());                                       \
-        QApplication app(argc, argv);                                                              \
-        benchmark::Initialize(&argc, argv);                                                        \
-        benchmark::RunSpecifiedBenchmarks();                                                       \
-        benchmark::Shutdown();                                                                     \
-        return 0;                                                                                  \
+#define PINORA_WIDGETS_BENCHMARK_MAIN()                                                                      \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                             \
+        QTemporaryDir runtime;                                                                               \
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());                                                 \
+        QApplication app(argc, argv);                                                                        \
+        benchmark::Initialize(&argc, argv);                                                                  \
+        benchmark::RunSpecifiedBenchmarks();                                                                 \
+        benchmark::Shutdown();                                                                               \
+        return 0;                                                                                            \
     }

@@ -2,12 +2,12 @@
 
 #include "app/app_documents.h"
 
-#include "app/root_view.h"
 #include "app/release_gate.h"
+#include "app/root_view.h"
 #include "app/save_status_notice.h"
-#include "app/update_prompt.h"
-#include "app/unsaved_changes_prompt.h"
 #include "app/settings_dialog.h"
+#include "app/unsaved_changes_prompt.h"
+#include "app/update_prompt.h"
 #include "canvas/notice_banner.h"
 #include "canvas/palette/tool_palette.h"
 #include "canvas/selection/canvas_interaction.h"
@@ -94,7 +94,8 @@ void FrontEnd::start()
     PreviewNetwork network;
     network.http = m_http.get();
     m_previews = new LinkPreviewFetcher(*m_board, *m_assets, network, this);
-    registerLinkView(m_cardViews, {pictures, m_previews, [this](const QString& url) { return m_host.openUrl(url); }});
+    registerLinkView(m_cardViews,
+                     {pictures, m_previews, [this](const QString& url) { return m_host.openUrl(url); }});
     // The host's opener, save dialog and writes, for file cards and the card menu.
     FileHost files;
     files.openPath = [this](const QString& path) { return m_host.openPath(path); };
@@ -105,7 +106,9 @@ void FrontEnd::start()
         options.filterExtensions = request.extensions;
         return m_host.saveDialog(options);
     };
-    files.writeFile = [this](const QString& path, const QByteArray& bytes) { return m_host.writeFile(path, bytes); };
+    files.writeFile = [this](const QString& path, const QByteArray& bytes) {
+        return m_host.writeFile(path, bytes);
+    };
     // File cards share their previews per asset, rendered and read off the UI thread.
     m_files = std::make_unique<FileLibrary>(*m_assets, m_notices);
     registerFileView(m_cardViews, {m_files.get(), files, &chooseAnyFile});
@@ -116,8 +119,9 @@ void FrontEnd::start()
     m_theme.followSettings(*m_settings);
     m_palette = new ToolPalette(*m_board, *m_settings, root->canvas(), root);
     // With the palette at the top the notice banner moves to the bottom.
-    connect(m_palette, &ToolPalette::positionChanged, root,
-            [root](const QString& position) { root->banner().setAtBottom(position == QLatin1String("top")); });
+    connect(m_palette, &ToolPalette::positionChanged, root, [root](const QString& position) {
+        root->banner().setAtBottom(position == QLatin1String("top"));
+    });
     root->banner().setAtBottom(m_settings->settings().toolbarPosition == QLatin1String("top"));
     root->banner().raise();
     // Card drags, the selection rectangle and the window's shortcuts.
@@ -130,10 +134,12 @@ void FrontEnd::start()
     new DrawingSurface(*m_drawing, root->canvas(), root, m_palette);
     shortcuts->setSuspendedWhile([this] { return m_drawing->active(); });
     // The card and pane menus, cut, copy and paste, and files dropped or pasted on the canvas.
-    const CanvasCommands commands = installCanvasCommands(*m_board, root->canvas(), *interaction, *shortcuts, *styles,
-                                                          *m_assets, m_notices, std::move(files), root);
+    const CanvasCommands commands =
+        installCanvasCommands(*m_board, root->canvas(), *interaction, *shortcuts, *styles, *m_assets,
+                              m_notices, std::move(files), root);
     commands.menu->setStartDrawing([this] { m_drawing->start(); });
-    commands.menu->setEditDrawing([this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
+    commands.menu->setEditDrawing(
+        [this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
     root->banner().raise();
     wireUpdates(root);
     // The gear in the header opens the settings over the whole window.
@@ -176,10 +182,11 @@ void FrontEnd::wireAssetSweep()
             m_sweep->schedule();
         }
     });
-    connect(m_board.get(), &BoardStore::stateChanged, this, [this](const State& state, const State& previous) {
-        if (state.clipboard != previous.clipboard)
-            m_sweep->schedule();
-    });
+    connect(m_board.get(), &BoardStore::stateChanged, this,
+            [this](const State& state, const State& previous) {
+                if (state.clipboard != previous.clipboard)
+                    m_sweep->schedule();
+            });
 }
 
 bool FrontEnd::eventFilter(QObject* watched, QEvent* event)

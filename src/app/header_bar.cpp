@@ -91,11 +91,12 @@ QToolButton* iconButton(QWidget* parent, const QString& label, Icon icon)
     return styledIconButton(new QToolButton(parent), label, lineIcon(icon, theme::ink, 16));
 }
 
-const QString kCrumbStyle = QStringLiteral(
-    "QPushButton{border:none;border-radius:6px;padding:4px 6px;color:#5c5c5c;background:transparent;text-align:left}"
-    "QPushButton:hover{color:#111111;background:#f1f1f1}"
-    "QPushButton[dropTarget=\"true\"]{color:#111111;background:rgba(124,108,246,38);"
-    "border:2px solid rgba(124,108,246,102)}");
+const QString kCrumbStyle =
+    QStringLiteral("QPushButton{border:none;border-radius:6px;padding:4px "
+                   "6px;color:#5c5c5c;background:transparent;text-align:left}"
+                   "QPushButton:hover{color:#111111;background:#f1f1f1}"
+                   "QPushButton[dropTarget=\"true\"]{color:#111111;background:rgba(124,108,246,38);"
+                   "border:2px solid rgba(124,108,246,102)}");
 
 } // namespace
 
@@ -113,14 +114,16 @@ BoardNameField::BoardNameField(BoardStore& store, QWidget* parent)
     m_display->setFont(theme::uiFont(13, 500));
     m_display->setMaximumWidth(kMaxWidth);
     m_display->setCursor(Qt::PointingHandCursor);
-    m_display->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;padding:4px 6px;color:#111111;"
-                                            "background:transparent;text-align:left}"
-                                            "QPushButton:hover{background:#f1f1f1}"));
+    m_display->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:6px;padding:4px 6px;color:#111111;"
+                       "background:transparent;text-align:left}"
+                       "QPushButton:hover{background:#f1f1f1}"));
     m_field->setAccessibleName(QStringLiteral("Board name"));
     m_field->setFont(theme::uiFont(13, 500));
     m_field->setFrame(false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #cbcbcb;border-radius:6px;"
-                                          "padding:3px 5px;color:#111111}"));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #cbcbcb;border-radius:6px;"
+                       "padding:3px 5px;color:#111111}"));
     m_field->hide();
     m_field->installEventFilter(this);
     connect(m_display, &QPushButton::clicked, this, &BoardNameField::startEditing);
@@ -247,7 +250,8 @@ HeaderBar::HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& 
     m_search->setToolTip(QStringLiteral("Search ") + shortcutText(Qt::CTRL | Qt::Key_F));
     m_row->addWidget(m_search);
     m_row->addSpacing(8 - 4);
-    m_settings = styledIconButton(new DialogButton(this), QStringLiteral("Settings"), lineIcon(Icon::Gear, theme::ink, 16));
+    m_settings = styledIconButton(new DialogButton(this), QStringLiteral("Settings"),
+                                  lineIcon(Icon::Gear, theme::ink, 16));
     m_row->addWidget(m_settings);
     m_row->addSpacing(8 - 4);
 

@@ -20,8 +20,8 @@
 
 namespace pinora {
 
-RootView::RootView(BoardStore& store, const CardViewRegistry& registry, theme::CanvasTheme& theme, NoticeStore& notices,
-                   QWidget* parent)
+RootView::RootView(BoardStore& store, const CardViewRegistry& registry, theme::CanvasTheme& theme,
+                   NoticeStore& notices, QWidget* parent)
     : QWidget(parent), m_store(store), m_theme(theme), m_navigation(store, m_history)
 {
     setObjectName(QStringLiteral("root"));

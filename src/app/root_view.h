@@ -19,14 +19,14 @@ class CanvasTheme;
 }
 
 // The window's content, back to front: the canvas of the current board filling the window, the
-// header bar, the search panel when open, then the notice banner. It owns the navigation history: Back and Forward come from
-// the side mouse buttons, Cmd+[ and Cmd+] (Meta on other systems; never inside a text field)
-// and the swipe gesture.
+// header bar, the search panel when open, then the notice banner. It owns the navigation history: Back and
+// Forward come from the side mouse buttons, Cmd+[ and Cmd+] (Meta on other systems; never inside a text
+// field) and the swipe gesture.
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    RootView(BoardStore& store, const CardViewRegistry& registry, theme::CanvasTheme& theme, NoticeStore& notices,
-             QWidget* parent = nullptr);
+    RootView(BoardStore& store, const CardViewRegistry& registry, theme::CanvasTheme& theme,
+             NoticeStore& notices, QWidget* parent = nullptr);
     ~RootView() override;
 
     CanvasView& canvas() const { return *m_canvas; }

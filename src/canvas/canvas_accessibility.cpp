@@ -125,7 +125,8 @@ public:
             if (screenRect(inner).contains(x, y))
                 return QAccessible::queryAccessibleInterface(inner);
         for (QObject* part : card()->accessibleParts())
-            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(part); i && i->rect().contains(x, y))
+            if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(part);
+                i && i->rect().contains(x, y))
                 return i;
         return nullptr;
     }

@@ -91,7 +91,8 @@ protected:
         theme::paintShadow(p, box, theme::radius::controls, theme::Shadow::Card);
         p.setPen(QPen(theme::line, 1));
         p.setBrush(theme::card);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::controls, theme::radius::controls);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::controls,
+                          theme::radius::controls);
     }
 };
 
@@ -99,8 +100,8 @@ protected:
 
 CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, theme::CanvasTheme& theme,
                        QWidget* parent)
-    : QGraphicsView(parent), m_store(store), m_registry(registry), m_theme(theme), m_scene(new QGraphicsScene(this)),
-      m_animation(new QVariantAnimation(this))
+    : QGraphicsView(parent), m_store(store), m_registry(registry), m_theme(theme),
+      m_scene(new QGraphicsScene(this)), m_animation(new QVariantAnimation(this))
 {
     installCanvasAccessibility(this);
     setObjectName(QStringLiteral("canvas"));
@@ -316,20 +317,24 @@ void CanvasView::animateTo(const Viewport& target, int durationMs, std::optional
         return;
     }
     disconnect(m_animationStep);
-    m_animationStep = connect(m_animation, &QVariantAnimation::valueChanged, this, [this, from, to, zoomAnchor](const QVariant& value) {
-        const double t = value.toDouble();
-        Viewport v;
-        if (zoomAnchor) {
-            // Zooming about a fixed point: the canvas point under the anchor stays there.
-            v.zoom = from.zoom + (to.zoom - from.zoom) * t;
-            const double cx = (zoomAnchor->x() - from.x) / from.zoom, cy = (zoomAnchor->y() - from.y) / from.zoom;
-            v.x = zoomAnchor->x() - cx * v.zoom;
-            v.y = zoomAnchor->y() - cy * v.zoom;
-        } else {
-            v = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.zoom + (to.zoom - from.zoom) * t};
-        }
-        applyViewport(v);
-    });
+    m_animationStep = connect(m_animation, &QVariantAnimation::valueChanged, this,
+                              [this, from, to, zoomAnchor](const QVariant& value) {
+                                  const double t = value.toDouble();
+                                  Viewport v;
+                                  if (zoomAnchor) {
+                                      // Zooming about a fixed point: the canvas point under the anchor stays
+                                      // there.
+                                      v.zoom = from.zoom + (to.zoom - from.zoom) * t;
+                                      const double cx = (zoomAnchor->x() - from.x) / from.zoom,
+                                                   cy = (zoomAnchor->y() - from.y) / from.zoom;
+                                      v.x = zoomAnchor->x() - cx * v.zoom;
+                                      v.y = zoomAnchor->y() - cy * v.zoom;
+                                  } else {
+                                      v = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
+                                           from.zoom + (to.zoom - from.zoom) * t};
+                                  }
+                                  applyViewport(v);
+                              });
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(durationMs);
@@ -339,21 +344,32 @@ void CanvasView::animateTo(const Viewport& target, int durationMs, std::optional
 void CanvasView::zoomTo(double zoom, std::optional<QPointF> anchor, bool animated)
 {
     const Viewport from = liveViewport();
-    const QPointF a = anchor.value_or(QPointF(QAbstractScrollArea::viewport()->width() / 2.0, QAbstractScrollArea::viewport()->height() / 2.0));
+    const QPointF a = anchor.value_or(QPointF(QAbstractScrollArea::viewport()->width() / 2.0,
+                                              QAbstractScrollArea::viewport()->height() / 2.0));
     const double z = clampZoom(zoom);
     const double cx = (a.x() - from.x) / from.zoom, cy = (a.y() - from.y) / from.zoom;
     const Viewport to{a.x() - cx * z, a.y() - cy * z, z};
     animateTo(to, animated ? theme::kZoomMs : 0, a);
 }
 
-void CanvasView::zoomIn() { zoomTo(liveViewport().zoom * kZoomStep); }
-void CanvasView::zoomOut() { zoomTo(liveViewport().zoom / kZoomStep); }
-void CanvasView::resetZoom() { zoomTo(1); }
+void CanvasView::zoomIn()
+{
+    zoomTo(liveViewport().zoom * kZoomStep);
+}
+void CanvasView::zoomOut()
+{
+    zoomTo(liveViewport().zoom / kZoomStep);
+}
+void CanvasView::resetZoom()
+{
+    zoomTo(1);
+}
 
 void CanvasView::centerOn(Point p, double zoom, int durationMs)
 {
     const double z = clampZoom(zoom);
-    const Viewport to{QAbstractScrollArea::viewport()->width() / 2.0 - p.x * z, QAbstractScrollArea::viewport()->height() / 2.0 - p.y * z, z};
+    const Viewport to{QAbstractScrollArea::viewport()->width() / 2.0 - p.x * z,
+                      QAbstractScrollArea::viewport()->height() / 2.0 - p.y * z, z};
     animateTo(to, durationMs, std::nullopt);
 }
 
@@ -368,8 +384,8 @@ void CanvasView::fitView()
         return;
     const double padding = 0.1;
     const double w = QAbstractScrollArea::viewport()->width(), h = QAbstractScrollArea::viewport()->height();
-    const double zoom = clampZoom(std::min(w / (bounds->width() * (1 + 2 * padding)),
-                                           h / (bounds->height() * (1 + 2 * padding))));
+    const double zoom = clampZoom(
+        std::min(w / (bounds->width() * (1 + 2 * padding)), h / (bounds->height() * (1 + 2 * padding))));
     const QPointF c = bounds->center();
     animateTo({w / 2 - c.x() * zoom, h / 2 - c.y() * zoom, zoom}, 0, std::nullopt);
 }
@@ -447,7 +463,8 @@ void CanvasView::syncCards(const NodeList& list)
 {
     CardViewContext context{&m_store, this, m_boardId};
     // Cards well away from the view may put off their text layout (see completeLayouts).
-    const QRectF near = mapToScene(QAbstractScrollArea::viewport()->rect()).boundingRect().adjusted(-600, -600, 600, 600);
+    const QRectF near =
+        mapToScene(QAbstractScrollArea::viewport()->rect()).boundingRect().adjusted(-600, -600, 600, 600);
     QHash<QString, CardView*> kept;
     kept.reserve(qsizetype(list.size()));
     int selected = 0;
@@ -458,8 +475,10 @@ void CanvasView::syncCards(const NodeList& list)
         for (const NodePtr& node : chunk) {
             CardView* view = m_items.take(node->id);
             if (!view) {
-                const Size size = node->measured.value_or(Size{node->width.value_or(260), node->height.value_or(120)});
-                context.offScreen = !near.intersects(QRectF(node->position.x, node->position.y, size.width, size.height));
+                const Size size =
+                    node->measured.value_or(Size{node->width.value_or(260), node->height.value_or(120)});
+                context.offScreen =
+                    !near.intersects(QRectF(node->position.x, node->position.y, size.width, size.height));
                 view = m_registry.create(context, node);
                 if (view) {
                     m_scene->addItem(view);
@@ -670,7 +689,8 @@ void CanvasView::placeToolbar(const Toolbar& t)
     }
     QWidget* bar = t.bar;
     bar->adjustSize();
-    const QRectF box = mapFromScene(t.card->mapToScene(QRectF(QPointF(0, 0), t.card->cardSize()))).boundingRect();
+    const QRectF box =
+        mapFromScene(t.card->mapToScene(QRectF(QPointF(0, 0), t.card->cardSize()))).boundingRect();
     // The bar's contents rectangle is anchored; its margins are room for its shadow.
     const QMargins margins = bar->contentsMargins();
     const QSize size = bar->contentsRect().size();
@@ -689,7 +709,8 @@ void CanvasView::placeToolbar(const Toolbar& t)
         topLeft = {box.left() - kToolbarGap - size.width(), box.center().y() - size.height() / 2.0};
         break;
     }
-    bar->move(QPoint(int(std::floor(topLeft.x() + 0.5)) - margins.left(), int(std::floor(topLeft.y() + 0.5)) - margins.top()));
+    bar->move(QPoint(int(std::floor(topLeft.x() + 0.5)) - margins.left(),
+                     int(std::floor(topLeft.y() + 0.5)) - margins.top()));
     if (!bar->isVisible())
         bar->show();
     bar->raise();
@@ -697,8 +718,9 @@ void CanvasView::placeToolbar(const Toolbar& t)
 
 void CanvasView::placeToolbars()
 {
-    m_toolbars.erase(std::remove_if(m_toolbars.begin(), m_toolbars.end(), [](const Toolbar& t) { return !t.bar; }),
-                     m_toolbars.end());
+    m_toolbars.erase(
+        std::remove_if(m_toolbars.begin(), m_toolbars.end(), [](const Toolbar& t) { return !t.bar; }),
+        m_toolbars.end());
     for (const Toolbar& t : m_toolbars)
         placeToolbar(t);
 }
@@ -736,7 +758,8 @@ void CanvasView::drawBackground(QPainter* painter, const QRectF& rect)
         p.setBrush(c);
         for (int i = 0; i < cells; ++i)
             for (int j = 0; j < cells; ++j)
-                p.drawEllipse(QPointF((i + 0.5) * cell, (j + 0.5) * cell), std::max(r, 0.5), std::max(r, 0.5));
+                p.drawEllipse(QPointF((i + 0.5) * cell, (j + 0.5) * cell), std::max(r, 0.5),
+                              std::max(r, 0.5));
         p.end();
         cached = pm;
         cachedKey = key;
@@ -791,7 +814,8 @@ bool CanvasView::editingText() const
     QWidget* focus = QApplication::focusWidget();
     if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(m_scene->focusItem()))
         focus = proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+           qobject_cast<QPlainTextEdit*>(focus);
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event)
@@ -886,7 +910,8 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    if (card && (ownsPointer(m_pressPos) || card->wantsPointerAt(card->mapFromScene(mapToScene(m_pressPos))))) {
+    if (card &&
+        (ownsPointer(m_pressPos) || card->wantsPointerAt(card->mapFromScene(mapToScene(m_pressPos))))) {
         m_press = Press::Forwarded;
         QGraphicsView::mousePressEvent(event);
         return;
@@ -941,7 +966,8 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
     case Press::Pan:
         // Back to the drawing cursor after a pan in drawing mode.
         if (m_drawing)
-            QAbstractScrollArea::viewport()->setCursor(m_eraserCursor ? eraserCursor() : QCursor(Qt::CrossCursor));
+            QAbstractScrollArea::viewport()->setCursor(m_eraserCursor ? eraserCursor()
+                                                                      : QCursor(Qt::CrossCursor));
         else
             QAbstractScrollArea::viewport()->unsetCursor();
         if (m_pressMoved) {
@@ -1083,7 +1109,8 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        event->modifiers() == Qt::NoModifier) {
         const QStringList ids = selectedIds();
         if (!ids.isEmpty())
             m_store.deleteNodes(m_boardId, ids);
@@ -1279,7 +1306,8 @@ void CanvasView::dropEvent(QDropEvent* event)
         event->setDropAction(Qt::CopyAction);
         event->accept();
         // A card that takes files gets the first say; what it leaves lands on the canvas.
-        if (CardView* taker = fileTakerAt(event->position().toPoint()); taker && taker->dropFiles(mime->urls()))
+        if (CardView* taker = fileTakerAt(event->position().toPoint());
+            taker && taker->dropFiles(mime->urls()))
             return;
         if (m_fileDropHandler)
             m_fileDropHandler({mime->urls(), {p.x(), p.y()}, target});

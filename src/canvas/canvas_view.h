@@ -132,7 +132,8 @@ public:
     using FileDropHandler = std::function<void(const CanvasFileDrop&)>;
     void setFileDropHandler(FileDropHandler handler) { m_fileDropHandler = std::move(handler); }
     // The column (with insertion index) under a view point for a dragged kind; none by default.
-    using ColumnTargetResolver = std::function<std::optional<DropTarget>(const QPoint&, std::optional<NodeType>)>;
+    using ColumnTargetResolver =
+        std::function<std::optional<DropTarget>(const QPoint&, std::optional<NodeType>)>;
     void setColumnTargetResolver(ColumnTargetResolver resolver) { m_columnTarget = std::move(resolver); }
 
     // Whether a view point lies on the box around a rectangle selection: a secondary click

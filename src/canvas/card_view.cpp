@@ -122,7 +122,8 @@ void CardView::paintLockBadge(QPainter& p) const
 void CardView::focusInEvent(QFocusEvent* event)
 {
     // The outline marks keyboard navigation only; a click focuses without it.
-    const bool keyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+    const bool keyboard = event->reason() == Qt::TabFocusReason ||
+                          event->reason() == Qt::BacktabFocusReason ||
                           event->reason() == Qt::ShortcutFocusReason;
     if (keyboard != m_focusOutline) {
         m_focusOutline = keyboard;

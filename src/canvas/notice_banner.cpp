@@ -79,8 +79,9 @@ NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
     m_dismiss->setIconSize(QSize(14, 14));
     m_dismiss->setFixedSize(24, 24);
     m_dismiss->setCursor(Qt::PointingHandCursor);
-    m_dismiss->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;background:transparent}"
-                                            "QPushButton:hover{background:#f1f1f1}"));
+    m_dismiss->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:6px;background:transparent}"
+                       "QPushButton:hover{background:#f1f1f1}"));
     layout->addWidget(m_dismiss);
     connect(m_dismiss, &QPushButton::clicked, &m_store, &NoticeStore::dismiss);
 

@@ -56,7 +56,8 @@ void boxBlur(QImage& img, int r, bool horizontal)
     std::vector<int> values(static_cast<size_t>(inner));
     for (int o = 0; o < outer; ++o) {
         auto px = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(o))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[o];
+            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(o))[i]
+                              : reinterpret_cast<QRgb*>(img.scanLine(i))[o];
         };
         for (int i = 0; i < inner; ++i)
             values[size_t(i)] = qAlpha(px(i));
@@ -162,8 +163,8 @@ void paintShadow(QPainter& painter, const QRectF& box, double radius, Shadow sha
     const double mt = std::min<double>(m, target.width() / 2), mh = std::min<double>(m, target.height() / 2);
     const double side = std::min(mt, mh);
     qDrawBorderPixmap(&painter, target.toAlignedRect() == target ? target.toRect() : target.toAlignedRect(),
-                      QMargins(int(side), int(side), int(side), int(side)), sp.pixmap,
-                      sp.pixmap.rect(), margins, QTileRules(Qt::StretchTile), QDrawBorderPixmap::DrawingHints());
+                      QMargins(int(side), int(side), int(side), int(side)), sp.pixmap, sp.pixmap.rect(),
+                      margins, QTileRules(Qt::StretchTile), QDrawBorderPixmap::DrawingHints());
 }
 
 void paintShadowBlend(QPainter& painter, const QRectF& box, double radius, Shadow from, Shadow to, double t)

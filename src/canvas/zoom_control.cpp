@@ -38,8 +38,9 @@ QToolButton* zoomButton(QWidget* parent, const QString& label)
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(30);
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:6px;background:transparent;color:#111111}"
-                                    "QToolButton:hover{background:#f1f1f1}"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton{border:none;border-radius:6px;background:transparent;color:#111111}"
+                       "QToolButton:hover{background:#f1f1f1}"));
     return b;
 }
 
@@ -47,7 +48,8 @@ QToolButton* zoomButton(QWidget* parent, const QString& label)
 
 ZoomControl::ZoomControl(CanvasView& canvas, QWidget* parent)
     : QWidget(parent), m_canvas(canvas), m_out(zoomButton(this, QStringLiteral("Zoom out"))),
-      m_reset(zoomButton(this, QStringLiteral("Reset zoom to 100%"))), m_in(zoomButton(this, QStringLiteral("Zoom in")))
+      m_reset(zoomButton(this, QStringLiteral("Reset zoom to 100%"))),
+      m_in(zoomButton(this, QStringLiteral("Zoom in")))
 {
     setAccessibleName(QStringLiteral("Zoom"));
     setFixedHeight(32);

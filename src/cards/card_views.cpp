@@ -14,14 +14,20 @@ namespace pinora {
 
 void registerCardViews(CardViewRegistry& registry)
 {
-    registry.registerView(NodeType::text, [](const CardViewContext& c, const NodePtr& n) { return new NoteView(c, n); });
-    registry.registerView(NodeType::title, [](const CardViewContext& c, const NodePtr& n) { return new TitleView(c, n); });
-    registry.registerView(NodeType::todo, [](const CardViewContext& c, const NodePtr& n) { return new TodoView(c, n); });
+    registry.registerView(NodeType::text,
+                          [](const CardViewContext& c, const NodePtr& n) { return new NoteView(c, n); });
+    registry.registerView(NodeType::title,
+                          [](const CardViewContext& c, const NodePtr& n) { return new TitleView(c, n); });
+    registry.registerView(NodeType::todo,
+                          [](const CardViewContext& c, const NodePtr& n) { return new TodoView(c, n); });
     registry.registerView(NodeType::board,
                           [](const CardViewContext& c, const NodePtr& n) { return new BoardTileView(c, n); });
-    registry.registerView(NodeType::shape, [](const CardViewContext& c, const NodePtr& n) { return new ShapeView(c, n); });
-    registry.registerView(NodeType::line, [](const CardViewContext& c, const NodePtr& n) { return new LineView(c, n); });
-    registry.registerView(NodeType::frame, [](const CardViewContext& c, const NodePtr& n) { return new FrameView(c, n); });
+    registry.registerView(NodeType::shape,
+                          [](const CardViewContext& c, const NodePtr& n) { return new ShapeView(c, n); });
+    registry.registerView(NodeType::line,
+                          [](const CardViewContext& c, const NodePtr& n) { return new LineView(c, n); });
+    registry.registerView(NodeType::frame,
+                          [](const CardViewContext& c, const NodePtr& n) { return new FrameView(c, n); });
     // Links drawn from their stored previews; the app registers them again with the services
     // that fetch previews, load their pictures and open addresses.
     registerLinkView(registry, {});

@@ -19,9 +19,11 @@ std::span<const Command> commands()
          "hold and any problems; exit 0 sound, 1 problems, 2 unreadable, 3 Pinora is running",
          runCheck},
         {"migrate", "[--data DIR]",
-         "write board.json migrated to the current version, keeping a copy of the original first", runMigrate},
+         "write board.json migrated to the current version, keeping a copy of the original first",
+         runMigrate},
         {"import", "FILE [--board NAME-or-id] [--data DIR] [--proxy P]",
-         "import a Milanote Markdown export or board JSON dump into a board (default: the current one) as one "
+         "import a Milanote Markdown export or board JSON dump into a board (default: the current one) as "
+         "one "
          "change and print what was added; exit 1 failed, 3 Pinora is running",
          runImport},
         {"backup", "export FILE | inspect FILE | restore FILE --yes  [--data DIR]",

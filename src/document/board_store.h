@@ -58,7 +58,8 @@ public:
                         const DrawingData& data);
     void setLinkUrl(const QString& boardId, const QString& nodeId, const QString& url);
     // A fetched preview, or null when the page has none; never an undo step.
-    void setLinkPreview(const QString& boardId, const QString& nodeId, const std::optional<LinkPreview>& preview);
+    void setLinkPreview(const QString& boardId, const QString& nodeId,
+                        const std::optional<LinkPreview>& preview);
     void deleteNodes(const QString& boardId, const QStringList& ids);
     void applyNodeChanges(const QString& boardId, const std::vector<NodeChange>& changes);
     void setNodesLocked(const QString& boardId, const QStringList& ids, bool locked);

@@ -11,13 +11,13 @@ namespace pinora {
 namespace {
 
 constexpr std::array<NamedColor, 8> kVivid = {{{"Lavender", "#a97cf6"},
-                                                {"Green", "#9bd66d"},
-                                                {"Yellow", "#f6d55c"},
-                                                {"Blue", "#2f56b5"},
-                                                {"Coral", "#f28b82"},
-                                                {"Teal", "#5fc4b3"},
-                                                {"Slate", "#5b6577"},
-                                                {"Ink", "#2b2a27"}}};
+                                               {"Green", "#9bd66d"},
+                                               {"Yellow", "#f6d55c"},
+                                               {"Blue", "#2f56b5"},
+                                               {"Coral", "#f28b82"},
+                                               {"Teal", "#5fc4b3"},
+                                               {"Slate", "#5b6577"},
+                                               {"Ink", "#2b2a27"}}};
 constexpr NamedColor kWhiteEntry = {"White", "#ffffff"};
 constexpr NamedColor kInkEntry = {"Ink", "#2b2a27"};
 
@@ -32,23 +32,23 @@ constexpr std::array<NamedColor, 9> kPen = {
 constexpr std::array<NamedColor, 7> kBoard = {
     {kVivid[0], kVivid[1], kVivid[2], kVivid[3], kVivid[4], kVivid[5], kVivid[6]}};
 constexpr std::array<NamedColor, 8> kPastel = {{{"Lavender", "#e9dffc"},
-                                                 {"Green", "#e1f2d1"},
-                                                 {"Yellow", "#fcf0bf"},
-                                                 {"Blue", "#d8e2f7"},
-                                                 {"Coral", "#fbdcd8"},
-                                                 {"Teal", "#d5efe9"},
-                                                 {"Slate", "#e2e5eb"},
-                                                 {"Sand", "#efe6d6"}}};
+                                                {"Green", "#e1f2d1"},
+                                                {"Yellow", "#fcf0bf"},
+                                                {"Blue", "#d8e2f7"},
+                                                {"Coral", "#fbdcd8"},
+                                                {"Teal", "#d5efe9"},
+                                                {"Slate", "#e2e5eb"},
+                                                {"Sand", "#efe6d6"}}};
 constexpr std::array<NamedColor, 10> kBackground = {{{"Grey", "#ececec"},
-                                                      kWhiteEntry,
-                                                      kPastel[0],
-                                                      kPastel[1],
-                                                      kPastel[2],
-                                                      kPastel[3],
-                                                      kPastel[4],
-                                                      kPastel[5],
-                                                      kPastel[6],
-                                                      kPastel[7]}};
+                                                     kWhiteEntry,
+                                                     kPastel[0],
+                                                     kPastel[1],
+                                                     kPastel[2],
+                                                     kPastel[3],
+                                                     kPastel[4],
+                                                     kPastel[5],
+                                                     kPastel[6],
+                                                     kPastel[7]}};
 
 constexpr std::array<double, 4> kWidths = {1, 2, 4, 8};
 constexpr std::array<double, 4> kPenWidths = {2, 4, 8, 14};

@@ -24,7 +24,7 @@ std::span<const NamedColor> titleTextColors();
 std::span<const NamedColor> inkFirstColors(); // frame, shape border, line
 std::span<const NamedColor> penColors();      // drawing
 std::span<const NamedColor> boardColors();
-std::span<const NamedColor> pastelCardColors();  // note background
+std::span<const NamedColor> pastelCardColors();   // note background
 std::span<const NamedColor> backgroundSwatches(); // canvas background
 
 std::span<const double> strokeWidths(); // line and shape border

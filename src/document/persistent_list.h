@@ -5,8 +5,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pinora {

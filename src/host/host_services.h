@@ -10,8 +10,7 @@
 
 namespace pinora {
 
-template <typename T>
-using HostResult = std::expected<T, QString>;
+template <typename T> using HostResult = std::expected<T, QString>;
 
 // The per-user directories the file service may touch.
 enum class BaseDirectory { AppData, AppLocalData, AppConfig, AppCache, AppLog };
@@ -25,9 +24,9 @@ struct DirEntry {
 
 struct SaveDialogOptions {
     QString title;
-    QString defaultPath;                 // suggested file name or path
-    QString filterName;                  // e.g. "ZIP"
-    QStringList filterExtensions;        // e.g. {"zip"}
+    QString defaultPath;          // suggested file name or path
+    QString filterName;           // e.g. "ZIP"
+    QStringList filterExtensions; // e.g. {"zip"}
 };
 
 // The fixed set of services the host offers the rest of the program. Every call is checked
@@ -42,8 +41,10 @@ public:
     virtual HostResult<bool> exists(const QString& path, BaseDirectory base = BaseDirectory::AppData) = 0;
     virtual HostResult<void> mkdir(const QString& path, bool recursive,
                                    BaseDirectory base = BaseDirectory::AppData) = 0;
-    virtual HostResult<QByteArray> readFile(const QString& path, BaseDirectory base = BaseDirectory::AppData) = 0;
-    virtual HostResult<QString> readTextFile(const QString& path, BaseDirectory base = BaseDirectory::AppData) = 0;
+    virtual HostResult<QByteArray> readFile(const QString& path,
+                                            BaseDirectory base = BaseDirectory::AppData) = 0;
+    virtual HostResult<QString> readTextFile(const QString& path,
+                                             BaseDirectory base = BaseDirectory::AppData) = 0;
     // Writes are durable: the file's data reaches the disk before the call returns.
     virtual HostResult<void> writeFile(const QString& path, const QByteArray& bytes,
                                        BaseDirectory base = BaseDirectory::AppData) = 0;

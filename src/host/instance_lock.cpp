@@ -10,7 +10,10 @@ InstanceLock::~InstanceLock() = default;
 InstanceLock::InstanceLock(InstanceLock&&) noexcept = default;
 InstanceLock& InstanceLock::operator=(InstanceLock&&) noexcept = default;
 
-QString InstanceLock::lockFileName() { return QStringLiteral(".pinora.lock"); }
+QString InstanceLock::lockFileName()
+{
+    return QStringLiteral(".pinora.lock");
+}
 
 std::expected<InstanceLock, QString> InstanceLock::acquire(const QString& dataFolder)
 {
@@ -22,9 +25,10 @@ std::expected<InstanceLock, QString> InstanceLock::acquire(const QString& dataFo
     if (lock->tryLock(0))
         return InstanceLock(std::move(lock));
     if (lock->error() == QLockFile::LockFailedError)
-        return std::unexpected(QStringLiteral("Pinora is already running. Switch to its open window; only one "
-                                              "Pinora at a time can use the data folder %1.")
-                                   .arg(dataFolder));
+        return std::unexpected(
+            QStringLiteral("Pinora is already running. Switch to its open window; only one "
+                           "Pinora at a time can use the data folder %1.")
+                .arg(dataFolder));
     return std::unexpected(QStringLiteral("Pinora cannot lock its data folder %1.").arg(dataFolder));
 }
 

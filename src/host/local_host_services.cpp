@@ -21,9 +21,15 @@
 namespace pinora {
 namespace {
 
-QString forbidden(const QString& path) { return QStringLiteral("forbidden path: %1").arg(path); }
+QString forbidden(const QString& path)
+{
+    return QStringLiteral("forbidden path: %1").arg(path);
+}
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 bool fsyncPath(const QString& path, int flags)
 {
@@ -130,7 +136,10 @@ QString LocalHostServices::root(BaseDirectory base) const
     return it == m_roots.end() ? QString() : it->second;
 }
 
-QString LocalHostServices::resolveDirectory(BaseDirectory base) const { return root(base); }
+QString LocalHostServices::resolveDirectory(BaseDirectory base) const
+{
+    return root(base);
+}
 
 HostResult<QString> LocalHostServices::checkedPath(const QString& path, BaseDirectory base) const
 {
@@ -195,7 +204,8 @@ HostResult<QString> LocalHostServices::readTextFile(const QString& path, BaseDir
     return QString::fromUtf8(*bytes);
 }
 
-HostResult<void> LocalHostServices::writeFile(const QString& path, const QByteArray& bytes, BaseDirectory base)
+HostResult<void> LocalHostServices::writeFile(const QString& path, const QByteArray& bytes,
+                                              BaseDirectory base)
 {
     auto p = checkedPath(path, base);
     if (!p)
@@ -210,7 +220,8 @@ HostResult<void> LocalHostServices::writeFile(const QString& path, const QByteAr
     return {};
 }
 
-HostResult<void> LocalHostServices::writeTextFile(const QString& path, const QString& text, BaseDirectory base)
+HostResult<void> LocalHostServices::writeTextFile(const QString& path, const QString& text,
+                                                  BaseDirectory base)
 {
     return writeFile(path, text.toUtf8(), base);
 }
@@ -252,20 +263,20 @@ HostResult<std::vector<DirEntry>> LocalHostServices::readDir(const QString& path
     if (!dir.exists())
         return std::unexpected(QStringLiteral("could not read directory %1").arg(*p));
     std::vector<DirEntry> entries;
-    const auto infos = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                         QDir::Name);
+    const auto infos =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     entries.reserve(static_cast<size_t>(infos.size()));
     for (const auto& info : infos)
-        entries.push_back({info.fileName(), info.isFile() && !info.isSymLink(), info.isDir() && !info.isSymLink(),
-                           info.isSymLink()});
+        entries.push_back({info.fileName(), info.isFile() && !info.isSymLink(),
+                           info.isDir() && !info.isSymLink(), info.isSymLink()});
     return entries;
 }
 
 HostResult<void> LocalHostServices::openUrl(const QString& url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
-    static const QStringList allowed = {QStringLiteral("mailto"), QStringLiteral("tel"), QStringLiteral("http"),
-                                        QStringLiteral("https")};
+    static const QStringList allowed = {QStringLiteral("mailto"), QStringLiteral("tel"),
+                                        QStringLiteral("http"), QStringLiteral("https")};
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || !allowed.contains(scheme) ||
         ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && parsed.host().isEmpty()))
@@ -323,6 +334,9 @@ HostResult<void> LocalHostServices::exit(int)
     return std::unexpected(QStringLiteral("process exit is not allowed"));
 }
 
-QString LocalHostServices::appVersion() const { return identity::version; }
+QString LocalHostServices::appVersion() const
+{
+    return identity::version;
+}
 
 } // namespace pinora

@@ -24,14 +24,21 @@ public:
     explicit LocalHostServices(std::map<BaseDirectory, QString> roots = {}, Launcher launcher = {});
 
     HostResult<bool> exists(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<void> mkdir(const QString& path, bool recursive, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<QByteArray> readFile(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<QString> readTextFile(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<void> writeFile(const QString& path, const QByteArray& bytes, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<void> writeTextFile(const QString& path, const QString& text, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<void> rename(const QString& from, const QString& to, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> mkdir(const QString& path, bool recursive,
+                           BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<QByteArray> readFile(const QString& path,
+                                    BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<QString> readTextFile(const QString& path,
+                                     BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> writeFile(const QString& path, const QByteArray& bytes,
+                               BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> writeTextFile(const QString& path, const QString& text,
+                                   BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<void> rename(const QString& from, const QString& to,
+                            BaseDirectory base = BaseDirectory::AppData) override;
     HostResult<void> remove(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
-    HostResult<std::vector<DirEntry>> readDir(const QString& path, BaseDirectory base = BaseDirectory::AppData) override;
+    HostResult<std::vector<DirEntry>> readDir(const QString& path,
+                                              BaseDirectory base = BaseDirectory::AppData) override;
 
     QString resolveDirectory(BaseDirectory base) const override;
 

@@ -11,7 +11,7 @@ namespace pinora {
 
 // The saved geometry of one window: all six aspects the host keeps between runs.
 struct WindowState {
-    QRect normalGeometry;   // size and position when neither maximised nor full screen
+    QRect normalGeometry; // size and position when neither maximised nor full screen
     bool maximized = false;
     bool visible = true;
     bool decorated = true;

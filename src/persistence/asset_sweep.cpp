@@ -14,7 +14,10 @@ AssetSweep::AssetSweep(AssetStore& assets, References referencedIds, QObject* pa
     connect(&m_timer, &QTimer::timeout, this, &AssetSweep::start);
 }
 
-void AssetSweep::schedule(int delayMs) { m_timer.start(delayMs); }
+void AssetSweep::schedule(int delayMs)
+{
+    m_timer.start(delayMs);
+}
 
 HostResult<QStringList> AssetSweep::sweep(AssetStore& assets, const QSet<QString>& referenced)
 {
@@ -40,7 +43,10 @@ HostResult<QStringList> AssetSweep::runNow()
     return removed;
 }
 
-void AssetSweep::suspend() { ++m_suspended; }
+void AssetSweep::suspend()
+{
+    ++m_suspended;
+}
 
 void AssetSweep::resume()
 {

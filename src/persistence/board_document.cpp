@@ -31,8 +31,9 @@ BoardLoad refuse(const State& initial, std::optional<double> version, const QStr
 }
 
 // The stored state laid over the initial one, with its board tree repaired.
-BoardLoad finishLoad(State merged, QStringList problems, std::optional<double> version, BoardLoad::Outcome outcome,
-                     ForeignPtr documentMembers, const State& initial, const QString& now, bool checkTree)
+BoardLoad finishLoad(State merged, QStringList problems, std::optional<double> version,
+                     BoardLoad::Outcome outcome, ForeignPtr documentMembers, const State& initial,
+                     const QString& now, bool checkTree)
 {
     BoardLoad load;
     load.storedVersion = version;
@@ -86,8 +87,8 @@ namespace {
 
 // Parsed in place: strings are not copied again, which is most of the reading time of a large
 // board. The buffer's bytes are overwritten.
-BoardLoad loadInPlace(QByteArray& buffer, const State& initial, const PlainTextToNoteHtml& plainTextToNoteHtml,
-                      const QString& now, bool checkTree)
+BoardLoad loadInPlace(QByteArray& buffer, const State& initial,
+                      const PlainTextToNoteHtml& plainTextToNoteHtml, const QString& now, bool checkTree)
 {
     rapidjson::Document document;
     if (const auto parsed = json::parseInPlace(document, buffer.data()); parsed.IsError())

@@ -21,7 +21,10 @@ CoalescingWriter::CoalescingWriter(DataFolderStore& store, int delayMs, QObject*
         });
 }
 
-CoalescingWriter::~CoalescingWriter() { writePending(); }
+CoalescingWriter::~CoalescingWriter()
+{
+    writePending();
+}
 
 CoalescingWriter::Item CoalescingWriter::getItem(const QString& key) const
 {

@@ -20,7 +20,10 @@
 namespace pinora {
 namespace {
 
-QString newAssetId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+QString newAssetId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
 
 void limitPictureMemory()
 {
@@ -83,7 +86,8 @@ QSizeF newImageCardSize(double naturalWidth, double naturalHeight, double larges
 QSizeF newImageCardSizeOnScreen(double naturalWidth, double naturalHeight, double largestWidth)
 {
     const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    return newImageCardSize(naturalWidth, naturalHeight, largestWidth, screen ? screen->devicePixelRatio() : 1);
+    return newImageCardSize(naturalWidth, naturalHeight, largestWidth,
+                            screen ? screen->devicePixelRatio() : 1);
 }
 
 std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, const QByteArray& bytes,
@@ -107,7 +111,8 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
         const int m = std::max(size.width(), size.height());
         if (m > largestSide) {
             const double scale = double(largestSide) / m;
-            reader.setScaledSize(QSize(int(roundHalfUp(size.width() * scale)), int(roundHalfUp(size.height() * scale))));
+            reader.setScaledSize(
+                QSize(int(roundHalfUp(size.width() * scale)), int(roundHalfUp(size.height() * scale))));
         }
         picture = reader.read();
         if (picture.isNull())
@@ -155,7 +160,8 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
 std::expected<ImageImportResult, QString> importImageFileSync(AssetStore& assets, const IncomingFile& file)
 {
     if (!file.type.startsWith(QLatin1String("image/")))
-        return std::unexpected(QStringLiteral("Not an image: ") + (file.type.isEmpty() ? file.name : file.type));
+        return std::unexpected(QStringLiteral("Not an image: ") +
+                               (file.type.isEmpty() ? file.name : file.type));
     return storeImageSync(assets, file.bytes, file.type);
 }
 
@@ -165,11 +171,12 @@ std::expected<StoredFile, QString> storeFileAssetSync(AssetStore& assets, const 
     const QString id = newAssetId();
     if (auto r = assets.putSync(id, Blob{file.bytes, type}); !r)
         return std::unexpected(r.error());
-    return StoredFile{id, file.name.isEmpty() ? QStringLiteral("Untitled") : file.name, file.bytes.size(), type};
+    return StoredFile{id, file.name.isEmpty() ? QStringLiteral("Untitled") : file.name, file.bytes.size(),
+                      type};
 }
 
-QFuture<std::expected<ImageImportResult, QString>> storeImage(AssetStore& assets, QByteArray bytes, QString type,
-                                                              int largestSide)
+QFuture<std::expected<ImageImportResult, QString>> storeImage(AssetStore& assets, QByteArray bytes,
+                                                              QString type, int largestSide)
 {
     return QtConcurrent::run([&assets, bytes = std::move(bytes), type = std::move(type), largestSide] {
         return storeImageSync(assets, bytes, type, largestSide);
@@ -190,7 +197,8 @@ std::expected<IncomingFile, QString> readIncomingFile(const QString& path, const
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return std::unexpected(QStringLiteral("Could not read %1: %2").arg(QFileInfo(path).fileName(), f.errorString()));
+        return std::unexpected(
+            QStringLiteral("Could not read %1: %2").arg(QFileInfo(path).fileName(), f.errorString()));
     QString type = declaredType;
     if (type.isEmpty()) {
         // Declared the way a file picker would: by the name's extension, nothing when unknown.

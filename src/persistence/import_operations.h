@@ -44,8 +44,8 @@ FileNameParts splitFileName(const QString& name);
 
 // A new image card's size for a picture of the given pixel size. pixelRatio is the
 // display's device pixel ratio (a 2x screenshot opens at its size in points).
-QSizeF newImageCardSize(double naturalWidth, double naturalHeight, double largestWidth = largestImageCardWidth,
-                        double pixelRatio = 1);
+QSizeF newImageCardSize(double naturalWidth, double naturalHeight,
+                        double largestWidth = largestImageCardWidth, double pixelRatio = 1);
 // The same on the primary screen's pixel ratio.
 QSizeF newImageCardSizeOnScreen(double naturalWidth, double naturalHeight,
                                 double largestWidth = largestImageCardWidth);
@@ -53,12 +53,13 @@ QSizeF newImageCardSizeOnScreen(double naturalWidth, double naturalHeight,
 // Decodes, scales down when a side exceeds largestSide (never a GIF) and stores the picture
 // under a new asset id. Blocking: call it off the UI thread, or use the QFuture forms below.
 std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, const QByteArray& bytes,
-                                                         const QString& type, int largestSide = largestStoredSide);
+                                                         const QString& type,
+                                                         int largestSide = largestStoredSide);
 std::expected<ImageImportResult, QString> importImageFileSync(AssetStore& assets, const IncomingFile& file);
 std::expected<StoredFile, QString> storeFileAssetSync(AssetStore& assets, const IncomingFile& file);
 
-QFuture<std::expected<ImageImportResult, QString>> storeImage(AssetStore& assets, QByteArray bytes, QString type,
-                                                              int largestSide = largestStoredSide);
+QFuture<std::expected<ImageImportResult, QString>>
+storeImage(AssetStore& assets, QByteArray bytes, QString type, int largestSide = largestStoredSide);
 QFuture<std::expected<ImageImportResult, QString>> importImageFile(AssetStore& assets, IncomingFile file);
 QFuture<std::expected<StoredFile, QString>> storeFileAsset(AssetStore& assets, IncomingFile file);
 

@@ -18,6 +18,9 @@ std::string formatNumber(double value)
     return std::string(buf, end);
 }
 
-QString formatNumberQ(double value) { return QString::fromStdString(formatNumber(value)); }
+QString formatNumberQ(double value)
+{
+    return QString::fromStdString(formatNumber(value));
+}
 
 } // namespace pinora

@@ -1,10 +1,10 @@
 #include "app/app_documents.h"
+#include "common/test_util.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
 #include "document/settings.h"
 #include "host/local_host_services.h"
 #include "persistence/data_folder_store.h"
-#include "common/test_util.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -56,7 +56,9 @@ TEST(AppDocuments, OlderDocumentIsMigratedAndWrittenBackDamagedOneKept)
 {
     Folder f;
     QDir().mkpath(f.data);
-    test::writeFile(f.board(), R"({"state":{"boards":{"b1":{"id":"b1","name":"Home","createdAt":"2020-01-01T00:00:00.000Z","updatedAt":"2020-01-01T00:00:00.000Z"}},"nodesByBoard":{"b1":[{"id":"n1","type":"text","position":{"x":0,"y":0},"createdAt":"2020-01-01T00:00:00.000Z","updatedAt":"2020-01-01T00:00:00.000Z","data":{"text":"Buy milk"}}]},"rootBoardId":"b1","currentBoardId":"b1","viewportByBoard":{}},"version":3})");
+    test::writeFile(
+        f.board(),
+        R"({"state":{"boards":{"b1":{"id":"b1","name":"Home","createdAt":"2020-01-01T00:00:00.000Z","updatedAt":"2020-01-01T00:00:00.000Z"}},"nodesByBoard":{"b1":[{"id":"n1","type":"text","position":{"x":0,"y":0},"createdAt":"2020-01-01T00:00:00.000Z","updatedAt":"2020-01-01T00:00:00.000Z","data":{"text":"Buy milk"}}]},"rootBoardId":"b1","currentBoardId":"b1","viewportByBoard":{}},"version":3})");
     {
         DataFolderStore folder(f.host);
         ASSERT_TRUE(folder.open());

@@ -1,21 +1,21 @@
 #include "app/front_end.h"
-#include "cards/drawing/drawing_mode.h"
-#include "document/board_store.h"
-#include "persistence/asset_sweep.h"
-#include "host/local_host_services.h"
-#include "host/main_window.h"
-#include "persistence/coalescing_writer.h"
-#include "persistence/data_folder_store.h"
 #include "canvas/notice_store.h"
+#include "cards/drawing/drawing_mode.h"
 #include "common/faulty_host.h"
 #include "common/test_util.h"
+#include "document/board_store.h"
+#include "host/local_host_services.h"
+#include "host/main_window.h"
+#include "persistence/asset_sweep.h"
+#include "persistence/coalescing_writer.h"
+#include "persistence/data_folder_store.h"
 
 #include <QDir>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProcess>
-#include <QTest>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ namespace {
 struct Fixture {
     QTemporaryDir tmp;
     QString data = tmp.filePath("data/com.pinora.app");
-    LocalHostServices host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data},
+    LocalHostServices host{{{BaseDirectory::AppData, data},
+                            {BaseDirectory::AppLocalData, data},
                             {BaseDirectory::AppConfig, tmp.filePath("config/com.pinora.app")},
                             {BaseDirectory::AppCache, tmp.filePath("cache")},
                             {BaseDirectory::AppLog, tmp.filePath("log")}}};
@@ -83,7 +84,8 @@ TEST(FrontEnd, UnreadableDataFolderStartsEmptyAndStillCloses)
     EXPECT_TRUE(log.contains("[pinora] could not read the data folder; starting empty"));
     f.window.restoreAndShow();
     f.window.close();
-    EXPECT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000)) << "nothing unsaved: no question";
+    EXPECT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000))
+        << "nothing unsaved: no question";
 }
 
 namespace {
@@ -91,7 +93,8 @@ namespace {
 struct FaultyFixture {
     QTemporaryDir tmp;
     QString data = tmp.filePath("data/com.pinora.app");
-    test::FaultyHost host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppLocalData, data},
+    test::FaultyHost host{{{BaseDirectory::AppData, data},
+                           {BaseDirectory::AppLocalData, data},
                            {BaseDirectory::AppConfig, tmp.filePath("config/com.pinora.app")}}};
     MainWindow window{tmp.filePath("config/com.pinora.app/.window-state.json")};
     QString board() const { return data + "/board.json"; }
@@ -147,7 +150,8 @@ TEST(FrontEnd, AnUnreadableBoardFileIsNeverReplaced)
     QMessageBox* box = prompt(f.window);
     ASSERT_TRUE(box);
     EXPECT_EQ(buttons(box), (QStringList{"Cancel", "Quit Anyway", "Save a Copy…"}));
-    EXPECT_TRUE(box->informativeText().contains("board.json could not be read")) << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains("board.json could not be read"))
+        << box->informativeText().toStdString();
     f.host.savePath = f.tmp.filePath("rescued.json");
     press(box, "Save a Copy…");
     ASSERT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000));
@@ -310,7 +314,8 @@ TEST(FrontEnd, TheBoardSurvivesClosingAndStartingAgain)
 {
     QTemporaryDir tmp;
     const QString data = tmp.filePath("data/com.pinora.app");
-    LocalHostServices host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppConfig, tmp.filePath("config")}}};
+    LocalHostServices host{
+        {{BaseDirectory::AppData, data}, {BaseDirectory::AppConfig, tmp.filePath("config")}}};
     QString note;
     {
         MainWindow window(tmp.filePath("config/.window-state.json"));

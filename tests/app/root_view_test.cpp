@@ -172,7 +172,9 @@ TEST(Header, ChainBackButtonCrumbsAndTheirDropMarkers)
     EXPECT_EQ(header.backButton()->toolTip(), QStringLiteral("Back to Projects"));
     EXPECT_EQ(header.backButton()->property(kDropBoardIdProperty).toString(), a);
     EXPECT_EQ(header.crumbs()[0]->property(kDropBoardIdProperty).toString(), f.home);
-    EXPECT_EQ(header.dropBoardIdAt(header.crumbs()[1]->geometry().center() + header.crumbs()[1]->parentWidget()->pos()), a);
+    EXPECT_EQ(header.dropBoardIdAt(header.crumbs()[1]->geometry().center() +
+                                   header.crumbs()[1]->parentWidget()->pos()),
+              a);
     EXPECT_TRUE(header.dropBoardIdAt(header.nameField()->geometry().center()).isEmpty());
 
     // A rename up the chain shows at once; the drop target highlights its crumb.

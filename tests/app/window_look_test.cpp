@@ -51,7 +51,8 @@ struct Window {
         const QImage img = root->grab().toImage();
         const QByteArray dir = qgetenv("PINORA_GRAB_DIR");
         if (!dir.isEmpty())
-            img.save(QDir(QString::fromUtf8(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+            img.save(
+                QDir(QString::fromUtf8(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
         return img;
     }
     QString add(NodeType type, Point p, const QString& html = {})
@@ -69,7 +70,10 @@ struct Window {
     }
 };
 
-QString px(const QImage& img, int x, int y) { return img.pixelColor(x, y).name(); }
+QString px(const QImage& img, int x, int y)
+{
+    return img.pixelColor(x, y).name();
+}
 
 } // namespace
 
@@ -97,8 +101,10 @@ TEST(WindowLook, EmptyBoardHeaderAndControls)
 TEST(WindowLook, FullBoardAndASelectedNote)
 {
     Window w;
-    const QString note = w.add(NodeType::text, {80, 120},
-                               QStringLiteral("<h1>Groceries</h1><ul><li><p>apples</p></li><li><p><strong>bread</strong></p></li></ul>"));
+    const QString note =
+        w.add(NodeType::text, {80, 120},
+              QStringLiteral(
+                  "<h1>Groceries</h1><ul><li><p>apples</p></li><li><p><strong>bread</strong></p></li></ul>"));
     w.add(NodeType::title, {420, 120}, QStringLiteral("<p>Week plan</p>"));
     w.add(NodeType::board, {420, 260});
     w.add(NodeType::text, {80, 420});

@@ -56,7 +56,8 @@ struct CanvasFixture {
     CanvasFixture()
     {
         for (int t = 0; t < kNodeTypeCount; ++t)
-            registry.registerView(NodeType(t), [](const CardViewContext& c, const NodePtr& n) { return new BoxCard(c, n); });
+            registry.registerView(
+                NodeType(t), [](const CardViewContext& c, const NodePtr& n) { return new BoxCard(c, n); });
         canvas = std::make_unique<CanvasView>(store, registry, theme);
         canvas->resize(800, 600);
         canvas->show();

@@ -27,7 +27,10 @@ void wheel(QWidget* w, QPoint pos, QPoint angle, Qt::KeyboardModifiers mods = Qt
     QApplication::sendEvent(w, &e);
 }
 
-bool near(double a, double b, double tolerance = 0.6) { return std::abs(a - b) <= tolerance; }
+bool near(double a, double b, double tolerance = 0.6)
+{
+    return std::abs(a - b) <= tolerance;
+}
 
 } // namespace
 
@@ -68,7 +71,8 @@ TEST(CanvasView, CtrlWheelZoomsAboutThePointerWithinLimits)
     EXPECT_GT(f.canvas->liveViewport().zoom, 1.2);
     EXPECT_FALSE(f.store.state().viewportByBoard.contains(f.home)) << "saved only once the pinch rests";
     const QPointF after = f.canvas->toView(under);
-    EXPECT_TRUE(near(after.x(), pointer.x(), 1) && near(after.y(), pointer.y(), 1)) << after.x() << "," << after.y();
+    EXPECT_TRUE(near(after.x(), pointer.x(), 1) && near(after.y(), pointer.y(), 1))
+        << after.x() << "," << after.y();
 
     for (int i = 0; i < 40; ++i)
         wheel(f.surface(), pointer, {0, 120}, Qt::ControlModifier);
@@ -76,7 +80,8 @@ TEST(CanvasView, CtrlWheelZoomsAboutThePointerWithinLimits)
     for (int i = 0; i < 80; ++i)
         wheel(f.surface(), pointer, {0, -120}, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(f.canvas->liveViewport().zoom, CanvasView::kMinZoom);
-    EXPECT_TRUE(waitUntil([&] { return f.store.state().viewportByBoard.value(f.home).zoom == CanvasView::kMinZoom; }, 1000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return f.store.state().viewportByBoard.value(f.home).zoom == CanvasView::kMinZoom; }, 1000));
 }
 
 TEST(CanvasView, ZoomInFromNearTheTopStopsAtThreeAndTheReadoutFollows)
@@ -103,7 +108,8 @@ TEST(CanvasView, PanningByDragWithMiddleRightAndSpaceLeft)
         Qt::MouseButton button;
         bool space;
     };
-    for (const Case c : {Case{Qt::MiddleButton, false}, Case{Qt::RightButton, false}, Case{Qt::LeftButton, true}}) {
+    for (const Case c :
+         {Case{Qt::MiddleButton, false}, Case{Qt::RightButton, false}, Case{Qt::LeftButton, true}}) {
         CanvasFixture f;
         int menus = 0;
         f.canvas->setMenuHandler([&](const CanvasMenuRequest&, const QPoint&) { ++menus; });
@@ -111,8 +117,8 @@ TEST(CanvasView, PanningByDragWithMiddleRightAndSpaceLeft)
         if (c.space)
             QTest::keyPress(f.canvas.get(), Qt::Key_Space);
         QTest::mousePress(f.surface(), c.button, {}, {100, 100});
-        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), f.surface()->mapToGlobal(QPointF(160, 130)), Qt::NoButton,
-                         c.button, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), f.surface()->mapToGlobal(QPointF(160, 130)),
+                         Qt::NoButton, c.button, Qt::NoModifier);
         QApplication::sendEvent(f.surface(), &move);
         QTest::mouseRelease(f.surface(), c.button, {}, {160, 130});
         if (c.space)
@@ -207,7 +213,9 @@ TEST(CanvasView, RevealCentersTheCardWithTheZoomRule)
         f.canvas->setLiveViewport({0, 0, c.zoom});
         f.store.revealNode(f.home, a);
         EXPECT_EQ(selectedIds(nodesOf(f.store.state(), f.home)), QStringList{a});
-        ASSERT_TRUE(waitUntil([&] { return !f.store.state().reveal && f.store.state().viewportByBoard.contains(f.home); }, 2000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !f.store.state().reveal && f.store.state().viewportByBoard.contains(f.home); },
+            2000));
         const Viewport v = f.canvas->liveViewport();
         EXPECT_DOUBLE_EQ(v.zoom, c.expected);
         const QPointF center = f.canvas->toView(QPointF(1100, 2050));

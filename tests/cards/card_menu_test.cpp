@@ -66,8 +66,8 @@ TEST(CardMenuModel, SingleNoteHasEveryBoardSectionWithShortcuts)
     ModelFixture f;
     const QString note = f.add(NodeType::text, {0, 0});
     const MenuModel m = f.cardMenu({note});
-    EXPECT_EQ(itemIds(m), QStringList({"cut", "copy", "duplicate", "delete", "edit", "copy-style", "paste-style", "group",
-                                       "frame", "lock", "front", "back"}));
+    EXPECT_EQ(itemIds(m), QStringList({"cut", "copy", "duplicate", "delete", "edit", "copy-style",
+                                       "paste-style", "group", "frame", "lock", "front", "back"}));
     EXPECT_EQ(m.item("cut")->shortcut, "Ctrl+X");
     EXPECT_EQ(m.item("copy-style")->shortcut, "Ctrl+Alt+C");
     EXPECT_EQ(m.item("delete")->shortcut, "Del");
@@ -99,10 +99,18 @@ TEST(CardMenuModel, EditLabelFollowsTheKind)
         NodeType type;
         const char* label; // null: no edit item
     } cases[] = {
-        {NodeType::text, "Edit"},     {NodeType::title, "Edit"},  {NodeType::todo, "Edit"},
-        {NodeType::url, "Edit"},      {NodeType::board, "Rename"}, {NodeType::column, "Rename"},
-        {NodeType::drawing, "Edit drawing"}, {NodeType::image, nullptr}, {NodeType::file, nullptr},
-        {NodeType::frame, nullptr},   {NodeType::shape, nullptr},  {NodeType::line, nullptr},
+        {NodeType::text, "Edit"},
+        {NodeType::title, "Edit"},
+        {NodeType::todo, "Edit"},
+        {NodeType::url, "Edit"},
+        {NodeType::board, "Rename"},
+        {NodeType::column, "Rename"},
+        {NodeType::drawing, "Edit drawing"},
+        {NodeType::image, nullptr},
+        {NodeType::file, nullptr},
+        {NodeType::frame, nullptr},
+        {NodeType::shape, nullptr},
+        {NodeType::line, nullptr},
     };
     for (const auto& c : cases) {
         const QString id = f.add(c.type, {0, 0});
@@ -175,7 +183,8 @@ TEST(CardMenuModel, CardInsideAColumnHasNoGroupingLockOrOrder)
     const QString columnBoard = f.node(column)->dataAs<ColumnData>()->boardId;
     const QString child = f.add(NodeType::text, {0, 0}, {}, columnBoard);
     const MenuModel m = f.cardMenu({child}, columnBoard);
-    EXPECT_EQ(itemIds(m), QStringList({"cut", "copy", "duplicate", "delete", "edit", "copy-style", "paste-style"}));
+    EXPECT_EQ(itemIds(m),
+              QStringList({"cut", "copy", "duplicate", "delete", "edit", "copy-style", "paste-style"}));
 
     // On the board: a column cannot go into a column, but it can be framed.
     const QStringList onBoard = itemIds(f.cardMenu({column}));
@@ -206,7 +215,8 @@ TEST(CardMenuModel, StyleItemsFollowTheHeldStyle)
     // A drawing whose strokes have different colours has no style to copy.
     AddNodeOptions o;
     DataPatch d;
-    d.strokes = std::vector<Stroke>{{QStringLiteral("#111111"), 4, {0, 0, 10, 10}}, {QStringLiteral("#e03131"), 4, {0, 10, 10, 0}}};
+    d.strokes = std::vector<Stroke>{{QStringLiteral("#111111"), 4, {0, 0, 10, 10}},
+                                    {QStringLiteral("#e03131"), 4, {0, 10, 10, 0}}};
     o.data = d;
     const QString mixed = f.add(NodeType::drawing, {600, 0}, o);
     const MenuModel m = f.cardMenu({mixed});
@@ -291,14 +301,16 @@ TEST(CardMenuModel, PaneMenuOffersPasteSelectAllAndAddHere)
     ModelFixture f;
     const CanvasMenuRequest pane{CanvasMenuRequest::Kind::pane, f.home, {}, {300, 200}};
     MenuModel m = buildMenuModel(f.store.state(), pane, f.actions());
-    EXPECT_EQ(itemIds(m), QStringList({"paste", "select-all", "add-text", "add-todo", "add-title", "add-url", "add-board",
-                                       "add-column", "add-frame", "add-shape", "add-line", "add-drawing"}));
+    EXPECT_EQ(itemIds(m),
+              QStringList({"paste", "select-all", "add-text", "add-todo", "add-title", "add-url", "add-board",
+                           "add-column", "add-frame", "add-shape", "add-line", "add-drawing"}));
     ASSERT_EQ(m.sections.size(), 2u);
     EXPECT_EQ(m.sections[1].title, "Add here");
     QStringList labels;
     for (const MenuItem& i : m.sections[1].items)
         labels << i.label;
-    EXPECT_EQ(labels, QStringList({"Note", "To-do", "Title", "Link", "Board", "Column", "Frame", "Shape", "Line", "Drawing"}));
+    EXPECT_EQ(labels, QStringList({"Note", "To-do", "Title", "Link", "Board", "Column", "Frame", "Shape",
+                                   "Line", "Drawing"}));
     EXPECT_TRUE(m.footer.isEmpty());
     EXPECT_TRUE(m.item("paste")->disabled);
     EXPECT_TRUE(m.item("select-all")->disabled);
@@ -330,7 +342,8 @@ TEST(CardMenuModel, PaneMenuOffersPasteSelectAllAndAddHere)
 TEST(RelativeTime, FooterWording)
 {
     const QLocale en(QLocale::English, QLocale::UnitedStates);
-    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-06-15T12:00:00.000Z"), Qt::ISODateWithMs);
+    const QDateTime now =
+        QDateTime::fromString(QStringLiteral("2026-06-15T12:00:00.000Z"), Qt::ISODateWithMs);
     const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString(Qt::ISODateWithMs); };
     const struct {
         QString created;
@@ -427,8 +440,10 @@ TEST(CardMenuView, KeyboardMovesOverEnabledItemsAndActivates)
 
     // With cards on the board Select all comes first; Space runs it.
     f.rightClick(f.at({700, 550}));
-    ASSERT_TRUE(waitUntil([&] { return f.view().itemButton("paste") && !f.view().itemButton("paste")->hasFocus() &&
-                                       f.view().itemButton("select-all")->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return f.view().itemButton("paste") && !f.view().itemButton("paste")->hasFocus() &&
+               f.view().itemButton("select-all")->hasFocus();
+    }));
     f.key(Qt::Key_Space);
     EXPECT_FALSE(f.view().isOpen());
     EXPECT_EQ(selectedIds(f.cards()).size(), 2);
@@ -478,8 +493,8 @@ TEST(CardMenuView, ClosesOnDragZoomWheelOutsidePressAndBoardChange)
     EXPECT_FALSE(f.view().isOpen());
 
     openOnCard();
-    QWheelEvent wheel(QPointF(5, 5), f.view().mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 5), f.view().mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.view().itemButton("copy"), &wheel);
     EXPECT_FALSE(f.view().isOpen());
 

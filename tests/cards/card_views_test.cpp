@@ -33,9 +33,11 @@ TEST(NoteView, LaysOutStoredTextAndFollowsItsWidth)
 {
     CardsFixture f;
     const QString empty = f.add(NodeType::text, {0, 0});
-    const QString full = f.add(NodeType::text, {400, 0},
-                               withHtml(QStringLiteral("<h1>Plan</h1><ul><li><p>one</p></li><li><p><strong>two</strong></p></li></ul>"
-                                                       "<p>a long line of words that wraps across the card more than once</p>")));
+    const QString full =
+        f.add(NodeType::text, {400, 0},
+              withHtml(QStringLiteral(
+                  "<h1>Plan</h1><ul><li><p>one</p></li><li><p><strong>two</strong></p></li></ul>"
+                  "<p>a long line of words that wraps across the card more than once</p>")));
     auto* a = static_cast<NoteView*>(f.canvas->cardView(empty));
     auto* b = static_cast<NoteView*>(f.canvas->cardView(full));
     ASSERT_TRUE(a && b);
@@ -124,7 +126,8 @@ TEST(BoardTile, ClickOpensUnlessShiftOrCmd)
         Qt::KeyboardModifiers mods;
         bool opens;
     };
-    for (const Case c : {Case{Qt::NoModifier, true}, Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier, false}}) {
+    for (const Case c :
+         {Case{Qt::NoModifier, true}, Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier, false}}) {
         CardsFixture f;
         const QString tileId = f.add(NodeType::board, {0, 0});
         const QString board = static_cast<BoardTileView*>(f.canvas->cardView(tileId))->boardId();

@@ -70,7 +70,8 @@ struct CardsFixture {
         QTest::mousePress(surface(), Qt::LeftButton, mods, from);
         for (int i = 1; i <= 4; ++i) {
             const QPointF p = QPointF(from) + (QPointF(to - from) * i / 4.0);
-            QMouseEvent move(QEvent::MouseMove, p, surface()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, mods);
+            QMouseEvent move(QEvent::MouseMove, p, surface()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                             mods);
             QApplication::sendEvent(surface(), &move);
         }
         QTest::mouseRelease(surface(), Qt::LeftButton, mods, to);

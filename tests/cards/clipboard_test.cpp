@@ -195,8 +195,10 @@ TEST(BundleText, PlainTextOfCards)
     doneItems.items = std::vector<TodoItem>{{QStringLiteral("t3"), QStringLiteral("ship"), true, {}}};
     done.data = doneItems;
     const QStringList ids = {f.add(NodeType::title, {0, 0}, html(QStringLiteral("<p>Plan</p>"))),
-                             f.add(NodeType::shape, {0, 0}), f.add(NodeType::url, {0, 0}, link),
-                             f.add(NodeType::file, {0, 0}, file), f.add(NodeType::todo, {0, 0}, done),
+                             f.add(NodeType::shape, {0, 0}),
+                             f.add(NodeType::url, {0, 0}, link),
+                             f.add(NodeType::file, {0, 0}, file),
+                             f.add(NodeType::todo, {0, 0}, done),
                              f.add(NodeType::text, {0, 0}, html(QStringLiteral("<p>one</p><p>two</p>")))};
     const QString tile = f.add(NodeType::board, {0, 0});
     f.store.renameBoard(f.node(tile)->dataAs<BoardData>()->boardId, QStringLiteral("Trips"));

@@ -33,7 +33,10 @@ struct DropFixture : MenuFixture {
         writeFile(path, bytes);
         return path;
     }
-    bool settle() { return waitUntil([this] { return !imports().busy(); }); }
+    bool settle()
+    {
+        return waitUntil([this] { return !imports().busy(); });
+    }
 };
 
 // The point a card was added around: centred across, its top 16 units above.
@@ -105,7 +108,8 @@ TEST(DropImport, FilesDroppedOnAColumnKeepTheirOrderAtTheIndex)
     for (int i = 0; i < 3; ++i)
         f.add(NodeType::text, {0, 0}, {}, board);
     DropTarget target{board, column, 2};
-    f.imports().importFiles({f.file("1.txt"), f.file("2.txt"), f.file("3.txt"), f.file("4.txt")}, {500, 500}, target);
+    f.imports().importFiles({f.file("1.txt"), f.file("2.txt"), f.file("3.txt"), f.file("4.txt")}, {500, 500},
+                            target);
     ASSERT_TRUE(f.settle());
     const NodeList rows = f.cards(board);
     ASSERT_EQ(rows.size(), 7u);
@@ -123,7 +127,8 @@ TEST(DropImport, AFolderDroppedOnTheCanvasIsReportedAndTheFilesStillCome)
     const QString folder = f.tmp.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
     auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(f.file("x.txt")), QUrl::fromLocalFile(f.file("y.txt"))});
+    data->setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(f.file("x.txt")),
+                   QUrl::fromLocalFile(f.file("y.txt"))});
     const QPoint p(300, 200);
     QDragEnterEvent enter(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
     QApplication::sendEvent(f.surface(), &enter);

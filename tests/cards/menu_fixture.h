@@ -51,7 +51,8 @@ struct MenuFixture {
     {
         host.mkdir(QStringLiteral("assets"), true);
         for (int t = 0; t < kNodeTypeCount; ++t)
-            registry.registerView(NodeType(t), [](const CardViewContext& c, const NodePtr& n) { return new BoxCard(c, n); });
+            registry.registerView(
+                NodeType(t), [](const CardViewContext& c, const NodePtr& n) { return new BoxCard(c, n); });
         window->resize(900, 700);
         canvas = new CanvasView(store, registry, theme, window.get());
         canvas->setGeometry(0, 0, 900, 700);
@@ -67,12 +68,13 @@ struct MenuFixture {
             saveRequests.push_back(r);
             return saveAnswer;
         };
-        files.writeFile = [this](const QString& path, const QByteArray& bytes) -> std::expected<void, QString> {
+        files.writeFile = [this](const QString& path,
+                                 const QByteArray& bytes) -> std::expected<void, QString> {
             writeFile(path, bytes);
             return {};
         };
-        commands = installCanvasCommands(store, *canvas, *interaction, *shortcuts, *styles, assets, notices, files,
-                                         window.get());
+        commands = installCanvasCommands(store, *canvas, *interaction, *shortcuts, *styles, assets, notices,
+                                         files, window.get());
         window->show();
         QApplication::setActiveWindow(window.get());
         canvas->setFocus();
@@ -120,8 +122,8 @@ struct MenuFixture {
     // Moves the pointer over the canvas.
     void hover(QPoint p) const
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), surface()->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), surface()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(surface(), &move);
     }
     void key(int key, Qt::KeyboardModifiers mods = {}) const

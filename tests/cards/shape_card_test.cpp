@@ -21,7 +21,8 @@ const ShapeData& shapeOf(const NodePtr& n)
 // A selected 160 x 80 shape at (100, 100) with the given fill and border.
 struct ShapeCard : ShapeFixture {
     QString id;
-    explicit ShapeCard(std::optional<QString> fill = QStringLiteral("#2b2a27"), std::optional<QString> stroke = {})
+    explicit ShapeCard(std::optional<QString> fill = QStringLiteral("#2b2a27"),
+                       std::optional<QString> stroke = {})
     {
         DataPatch d;
         d.fill = fill;

@@ -61,8 +61,7 @@ struct ShapeFixture : CardsFixture {
                 ids << n->id;
         return ids;
     }
-    template <typename View>
-    View* view(const QString& id) const
+    template <typename View> View* view(const QString& id) const
     {
         return dynamic_cast<View*>(canvas->cardView(id));
     }

@@ -122,7 +122,7 @@ TEST(LineCard, AfterTheEndsSwapTheDragGoesOnWithTheEndUnderThePointer)
     // Over the start, on below it, then back to the right: one continuous drag.
     QTest::mousePress(f.surface(), Qt::LeftButton, {}, f.at({340, 100}));
     f.move({200, 100});
-    f.move({60, 100});  // swapped: the pointer now holds the start
+    f.move({60, 100}); // swapped: the pointer now holds the start
     f.move({60, 200});
     QTest::mouseRelease(f.surface(), Qt::LeftButton, {}, f.at({60, 200}));
     const auto [start, end] = lineEnds(*f.node(f.id));
@@ -215,8 +215,8 @@ TEST(LineCard, LineStyleToolbar)
     QStringList names;
     for (QAbstractButton* b : f.line()->startCapMenu()->buttons())
         names << b->accessibleName();
-    EXPECT_EQ(names, (QStringList{"None start cap", "Arrow start cap", "Open arrow start cap", "Dot start cap",
-                                  "Bar start cap"}));
+    EXPECT_EQ(names, (QStringList{"None start cap", "Arrow start cap", "Open arrow start cap",
+                                  "Dot start cap", "Bar start cap"}));
     EXPECT_TRUE(f.line()->endCapMenu()->buttons()[1]->isChecked()); // arrow
     f.line()->startCapPopover()->open();
     QTest::mouseClick(f.line()->startCapMenu()->buttons()[3], Qt::LeftButton);
@@ -239,5 +239,6 @@ TEST(LineCard, ShiftSnapsTheDirectionToMultiplesOf45Degrees)
         {{100.4, 99.5}, false, {100, 100}}, // without Shift only rounded
     };
     for (const Case& c : cases)
-        EXPECT_EQ(lineEndTarget({100, 100}, c.pointer, c.snap), c.expected) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_EQ(lineEndTarget({100, 100}, c.pointer, c.snap), c.expected)
+            << c.pointer.x() << "," << c.pointer.y();
 }

@@ -109,13 +109,14 @@ TEST(CliBackup, DeeplyNestedDocumentsAreRefusedCleanly)
         SCOPED_TRACE(c.entry);
         const QString hostile = tmp.filePath(QStringLiteral("deep-%1.zip").arg(c.entry));
         const ToolRun made = runTool(
-            "python3", {"-c",
-                        "import sys, zipfile\n"
-                        "src, dst, name, deep = sys.argv[1:5]\n"
-                        "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as b:\n"
-                        "    for i in a.infolist():\n"
-                        "        b.writestr(i.filename, open(deep, 'rb').read() if i.filename == name else a.read(i))\n",
-                        zip, hostile, c.entry, tmp.filePath("deep.json")});
+            "python3",
+            {"-c",
+             "import sys, zipfile\n"
+             "src, dst, name, deep = sys.argv[1:5]\n"
+             "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as b:\n"
+             "    for i in a.infolist():\n"
+             "        b.writestr(i.filename, open(deep, 'rb').read() if i.filename == name else a.read(i))\n",
+             zip, hostile, c.entry, tmp.filePath("deep.json")});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         for (const char* action : {"inspect", "restore"}) {
             const CliRun run = cli({"backup", action, hostile, "--yes", "--data", to});

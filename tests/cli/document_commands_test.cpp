@@ -77,7 +77,8 @@ TEST(CliCheck, ReportsWhatTheFoldersHold)
 TEST(CliCheck, DeeplyNestedDocumentsAreReportedNotFollowed)
 {
     FixtureCopy board("sound");
-    writeFile(board.path + "/board.json", QByteArray(R"({"state":)") + nestedJson(100'000) + R"(,"version":6})");
+    writeFile(board.path + "/board.json",
+              QByteArray(R"({"state":)") + nestedJson(100'000) + R"(,"version":6})");
     const CliRun deepBoard = cli({"check", "--data", board.path});
     EXPECT_EQ(deepBoard.status, 2) << deepBoard.err.toStdString();
     EXPECT_TRUE(deepBoard.out.contains("board.json: cannot be read: the document is nested too deeply"))
@@ -87,7 +88,8 @@ TEST(CliCheck, DeeplyNestedDocumentsAreReportedNotFollowed)
     writeFile(settings.path + "/settings.json", nestedJson(100'000));
     const CliRun deepSettings = cli({"check", "--data", settings.path});
     EXPECT_EQ(deepSettings.status, 1) << deepSettings.err.toStdString();
-    EXPECT_TRUE(deepSettings.out.contains("settings.json is not a JSON object")) << deepSettings.out.toStdString();
+    EXPECT_TRUE(deepSettings.out.contains("settings.json is not a JSON object"))
+        << deepSettings.out.toStdString();
 }
 
 TEST(CliMigrate, WritesTheCurrentVersionAfterKeepingTheOriginal)

@@ -77,7 +77,10 @@ LogCapture::LogCapture()
     log::setSink([this](log::Level, const QString& line) { m_lines << line; });
 }
 
-LogCapture::~LogCapture() { log::setSink({}); }
+LogCapture::~LogCapture()
+{
+    log::setSink({});
+}
 
 bool LogCapture::contains(const QString& needle) const
 {

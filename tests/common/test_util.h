@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QString>
 #include <QStandardPaths>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -54,5 +54,11 @@ private:
 #include <ostream>
 
 // Readable failure output for Qt strings in gtest assertions.
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

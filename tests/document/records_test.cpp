@@ -83,10 +83,12 @@ TEST(CreateNode, DrawingNaturalSizeFollowsTheCard)
 
 TEST(CreateNode, BoardAndColumnCardsNeedTheirBoard)
 {
-    NewNode request{NodeType::board, QStringLiteral("n"), {}, 220, 112, std::nullopt, QStringLiteral("T"), {}};
+    NewNode request{NodeType::board, QStringLiteral("n"), {}, 220, 112,
+                    std::nullopt,    QStringLiteral("T"), {}};
     EXPECT_EQ(createNode(request).error(), QStringLiteral("A board card needs the id of the board it opens"));
     request.type = NodeType::column;
-    EXPECT_EQ(createNode(request).error(), QStringLiteral("A column card needs the id of the board it shows"));
+    EXPECT_EQ(createNode(request).error(),
+              QStringLiteral("A column card needs the id of the board it shows"));
     request.boardId = QStringLiteral("b");
     DataPatch other;
     other.collapsed = true;

@@ -1,5 +1,5 @@
-#include "host/local_host_services.h"
 #include "common/test_util.h"
+#include "host/local_host_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +51,8 @@ TEST(HostServices, FileServiceStaysInsideTheAppDirectories)
         {"assets/../board.json", true},
         {"../escape.txt", false},
         {"assets/../../escape.txt", false},
-        {"link-out/secret.txt", false},   // a symlink that points out of the folder
-        {"dangling-out", false},          // and one whose target does not exist yet
+        {"link-out/secret.txt", false}, // a symlink that points out of the folder
+        {"dangling-out", false},        // and one whose target does not exist yet
     };
     for (const auto& c : cases) {
         const auto write = f.host.writeFile(c.path, "x");
@@ -107,9 +107,15 @@ TEST(HostServices, OpenerAllowsOnlyItsSchemesAndDataFolderFiles)
     const struct {
         const char* url;
         bool allowed;
-    } urls[] = {{"https://example.com/page", true}, {"http://example.com", true}, {"mailto:a@b.c", true},
-                {"tel:+441234", true},              {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-                {"ftp://example.com", false},       {"https://", false},           {"not a url", false}};
+    } urls[] = {{"https://example.com/page", true},
+                {"http://example.com", true},
+                {"mailto:a@b.c", true},
+                {"tel:+441234", true},
+                {"file:///etc/passwd", false},
+                {"javascript:alert(1)", false},
+                {"ftp://example.com", false},
+                {"https://", false},
+                {"not a url", false}};
     for (const auto& c : urls)
         EXPECT_EQ(f.host.openUrl(c.url).has_value(), c.allowed) << c.url;
 

@@ -1,8 +1,8 @@
+#include "common/test_util.h"
 #include "host/app_identity.h"
 #include "host/instance_lock.h"
 #include "host/main_window.h"
 #include "host/window_state.h"
-#include "common/test_util.h"
 
 #include <QTemporaryDir>
 
@@ -14,8 +14,13 @@ TEST(WindowState, MissingOrDamagedFileGivesDefaults)
 {
     QTemporaryDir tmp;
     const QString file = tmp.filePath(".window-state.json");
-    const char* damaged[] = {"", "{not json", "[]", R"({"main":5})", R"({"main":{"width":"wide"}})",
-                             R"({"main":{"width":-5,"height":10,"x":0,"y":0}})", R"({"other":{}})"};
+    const char* damaged[] = {"",
+                             "{not json",
+                             "[]",
+                             R"({"main":5})",
+                             R"({"main":{"width":"wide"}})",
+                             R"({"main":{"width":-5,"height":10,"x":0,"y":0}})",
+                             R"({"other":{}})"};
     EXPECT_FALSE(loadWindowState(file, "main"));
     for (const char* text : damaged) {
         test::writeFile(file, text);

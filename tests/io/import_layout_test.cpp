@@ -86,7 +86,7 @@ TEST(ImportLayout, SevenSectionsWrapAndRootItemsFollow)
     }
     // Seven board colours in order, then the least used again from the start.
     EXPECT_EQ(colors, (std::vector<QString>{"#a97cf6", "#9bd66d", "#f6d55c", "#2f56b5", "#f28b82", "#5fc4b3",
-                                             "#5b6577"}));
+                                            "#5b6577"}));
     EXPECT_EQ(cards[7]->position, (Point{0, 288}));
     EXPECT_EQ(r.boardCount, 8);
     EXPECT_EQ(r.cardCount, 8 + 7);

@@ -1,9 +1,9 @@
+#include "common/test_util.h"
 #include "document/board_store.h"
 #include "document/node_factory.h"
 #include "host/local_host_services.h"
 #include "persistence/asset_references.h"
 #include "persistence/asset_sweep.h"
-#include "common/test_util.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -73,7 +73,8 @@ TEST(AssetReferences, ClipboardAndRedoStepsCount)
 
     // A cut card whose only trace is the clipboard's bundle.
     State s = f.store.state();
-    auto node = createNode({.type = NodeType::image, .id = "clip-card", .position = {0, 0}, .data = picture("clip-pic")});
+    auto node = createNode(
+        {.type = NodeType::image, .id = "clip-card", .position = {0, 0}, .data = picture("clip-pic")});
     ASSERT_TRUE(node);
     auto bundle = std::make_shared<Bundle>();
     bundle->nodes.push_back(*node);

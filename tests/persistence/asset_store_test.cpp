@@ -1,8 +1,8 @@
+#include "common/test_util.h"
 #include "host/local_host_services.h"
 #include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
 #include "persistence/media_types.h"
-#include "common/test_util.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -45,18 +45,26 @@ TEST(MediaTypes, LookupsBothWays)
     const struct {
         const char* mime;
         const char* ext;
-    } toExt[] = {{"image/jpeg", ".jpg"}, {"image/png", ".png"}, {"text/markdown", ".md"},
-                 {"application/x-unknown", ".bin"}, {"", ".bin"}, {"IMAGE/PNG", ".bin"}};
+    } toExt[] = {{"image/jpeg", ".jpg"},
+                 {"image/png", ".png"},
+                 {"text/markdown", ".md"},
+                 {"application/x-unknown", ".bin"},
+                 {"", ".bin"},
+                 {"IMAGE/PNG", ".bin"}};
     for (const auto& c : toExt)
         EXPECT_EQ(extensionForMime(c.mime), c.ext) << c.mime;
 
     const struct {
         const char* name;
         const char* mime;
-    } toMime[] = {{"photo.JPEG", "image/jpeg"}, {"photo.jpg", "image/jpeg"}, {"NOTES.MD", "text/markdown"},
-                  {"report", "application/octet-stream"}, {"archive.tar.gz", "application/octet-stream"},
+    } toMime[] = {{"photo.JPEG", "image/jpeg"},
+                  {"photo.jpg", "image/jpeg"},
+                  {"NOTES.MD", "text/markdown"},
+                  {"report", "application/octet-stream"},
+                  {"archive.tar.gz", "application/octet-stream"},
                   {"deck.pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-                  {"x.bin", "application/octet-stream"}, {".hidden", "application/octet-stream"}};
+                  {"x.bin", "application/octet-stream"},
+                  {".hidden", "application/octet-stream"}};
     for (const auto& c : toMime)
         EXPECT_EQ(mimeForFileName(c.name), c.mime) << c.name;
 }

@@ -389,14 +389,16 @@ TEST(BoardDocument, LoadingLeavesTextSharedWithTheCallerAlone)
 {
     // Parsing happens in place, but only in bytes nobody else holds: the caller's copy and the
     // file's bytes compared later for the damaged copy must stay as they were.
-    const QByteArray text = QByteArray(R"({"state":{)") + kBoards +
-                            R"(,"nodesByBoard":{"h":[]},"rootBoardId":"h","currentBoardId":"h"},"version":6})";
+    const QByteArray text =
+        QByteArray(R"({"state":{)") + kBoards +
+        R"(,"nodesByBoard":{"h":[]},"rootBoardId":"h","currentBoardId":"h"},"version":6})";
     const QByteArray before(text.constData(), text.size());
     const BoardLoad shared =
         loadBoardDocument(std::optional<QByteArray>(text), initialState(fixedContext()), {}, "now");
     EXPECT_EQ(text, before);
-    const BoardLoad own = loadBoardDocument(std::optional<QByteArray>(std::in_place, before.constData(), before.size()),
-                                            initialState(fixedContext()), {}, "now");
+    const BoardLoad own =
+        loadBoardDocument(std::optional<QByteArray>(std::in_place, before.constData(), before.size()),
+                          initialState(fixedContext()), {}, "now");
     for (const BoardLoad* load : {&shared, &own}) {
         EXPECT_EQ(load->outcome, BoardLoad::Outcome::loaded);
         ASSERT_TRUE(load->state.boards.value("h"));

@@ -1,8 +1,8 @@
+#include "common/faulty_host.h"
+#include "common/test_util.h"
 #include "host/local_host_services.h"
 #include "persistence/coalescing_writer.h"
 #include "persistence/data_folder_store.h"
-#include "common/faulty_host.h"
-#include "common/test_util.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,8 +39,10 @@ public:
 struct Fixture {
     QTemporaryDir tmp;
     QString data = tmp.filePath("data/com.pinora.app");
-    PausingHost host{{{BaseDirectory::AppData, data}, {BaseDirectory::AppConfig, tmp.filePath("config")},
-                      {BaseDirectory::AppLocalData, data}, {BaseDirectory::AppCache, tmp.filePath("cache")},
+    PausingHost host{{{BaseDirectory::AppData, data},
+                      {BaseDirectory::AppConfig, tmp.filePath("config")},
+                      {BaseDirectory::AppLocalData, data},
+                      {BaseDirectory::AppCache, tmp.filePath("cache")},
                       {BaseDirectory::AppLog, tmp.filePath("log")}}};
     QString board() const { return data + "/board.json"; }
     QString settings() const { return data + "/settings.json"; }
@@ -61,7 +63,10 @@ private:
     bool m_fails;
 };
 
-std::shared_ptr<const PendingDocument> doc(const QByteArray& text) { return std::make_shared<TextDocument>(text); }
+std::shared_ptr<const PendingDocument> doc(const QByteArray& text)
+{
+    return std::make_shared<TextDocument>(text);
+}
 
 } // namespace
 

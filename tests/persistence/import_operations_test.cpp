@@ -1,6 +1,6 @@
+#include "common/test_util.h"
 #include "host/local_host_services.h"
 #include "persistence/import_operations.h"
-#include "common/test_util.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -79,7 +79,8 @@ TEST(ImportOperations, SplitFileNameAndCardSizes)
         const char* name;
         const char* stem;
         const char* ext;
-    } names[] = {{"photo.final.jpg", "photo.final", ".jpg"}, {"README", "README", ""}, {".bashrc", "", ".bashrc"}};
+    } names[] = {
+        {"photo.final.jpg", "photo.final", ".jpg"}, {"README", "README", ""}, {".bashrc", "", ".bashrc"}};
     for (const auto& c : names) {
         EXPECT_EQ(splitFileName(c.name).stem, c.stem);
         EXPECT_EQ(splitFileName(c.name).extension, c.ext);
@@ -88,7 +89,7 @@ TEST(ImportOperations, SplitFileNameAndCardSizes)
     const struct {
         double w, h, ratio;
         QSizeF card;
-    } sizes[] = {{2000, 1000, 2, {480, 240}}, {40, 40, 1, {48, 48}}, {0, 0, 1, {48, 30}},
+    } sizes[] = {{2000, 1000, 2, {480, 240}}, {40, 40, 1, {48, 48}},     {0, 0, 1, {48, 30}},
                  {300, 10, 1, {300, 24}},     {600, 450, 1, {480, 360}}, {301, 201, 2, {151, 101}}};
     for (const auto& c : sizes)
         EXPECT_EQ(newImageCardSize(c.w, c.h, 480, c.ratio), c.card) << c.w << "x" << c.h << "@" << c.ratio;
@@ -108,8 +109,13 @@ TEST(ImportOperations, LargePicturesAreScaledKeepingTheirKindAndGifsAreNot)
     } cases[] = {
         {"png", encoded(6000, 3000, "png"), "image/png", "png", "image/png", {4096, 2048}, false},
         {"jpeg", encoded(6000, 3000, "jpeg"), "image/jpeg", "jpeg", "image/jpeg", {4096, 2048}, false},
-        {"gif", test::readFile(PINORA_TEST_DATA "/wide-6000x3000.gif"), "image/gif", "gif", "image/gif",
-         {6000, 3000}, true},
+        {"gif",
+         test::readFile(PINORA_TEST_DATA "/wide-6000x3000.gif"),
+         "image/gif",
+         "gif",
+         "image/gif",
+         {6000, 3000},
+         true},
         {"icon", encoded(300, 100, "png"), "image/x-icon", "png", "image/png", {64, 21}, false},
         {"small", encoded(640, 480, "jpeg"), "image/jpeg", "jpeg", "image/jpeg", {640, 480}, true},
     };
@@ -129,8 +135,10 @@ TEST(ImportOperations, LargePicturesAreScaledKeepingTheirKindAndGifsAreNot)
 TEST(ImportOperations, DrawingsAreRasterisedOnlyWhenTooLarge)
 {
     Fixture f;
-    const QByteArray small = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100" fill="red"/></svg>)";
-    const QByteArray huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="4000"><rect width="8000" height="4000" fill="red"/></svg>)";
+    const QByteArray small =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100" fill="red"/></svg>)";
+    const QByteArray huge =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="4000"><rect width="8000" height="4000" fill="red"/></svg>)";
     auto kept = storeImageSync(f.assets, small, "image/svg+xml");
     ASSERT_TRUE(kept);
     EXPECT_EQ(readBack(f.assets, kept->assetId).bytes, small);
@@ -149,13 +157,15 @@ TEST(ImportOperations, RefusalsAndFileAssets)
     const struct {
         QByteArray bytes;
         const char* type;
-    } undecodable[] = {{"definitely not a picture", "image/png"}, {decompressionBomb(), "image/png"}, {{}, "image/jpeg"}};
+    } undecodable[] = {
+        {"definitely not a picture", "image/png"}, {decompressionBomb(), "image/png"}, {{}, "image/jpeg"}};
     for (const auto& c : undecodable) {
         auto r = storeImageSync(f.assets, c.bytes, c.type);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), "Could not decode image");
     }
-    EXPECT_EQ(importImageFileSync(f.assets, {"notes.txt", "text/plain", "hi"}).error(), "Not an image: text/plain");
+    EXPECT_EQ(importImageFileSync(f.assets, {"notes.txt", "text/plain", "hi"}).error(),
+              "Not an image: text/plain");
     EXPECT_EQ(importImageFileSync(f.assets, {"mystery", "", "hi"}).error(), "Not an image: mystery");
     auto picture = importImageFile(f.assets, {"p.png", "image/png", encoded(10, 10, "png")});
     picture.waitForFinished();

@@ -1,7 +1,7 @@
+#include "common/test_util.h"
 #include "support/json.h"
 #include "support/log.h"
 #include "support/numbers.h"
-#include "common/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,20 @@ using namespace pinora;
 
 TEST(Numbers, RoundHalfUpGoesTowardPositiveInfinity)
 {
-    const struct { double in, out; } cases[] = {{-1.5, -1}, {2.5, 3}, {-2.5, -2}, {0.49, 0}, {-0.51, -1}};
+    const struct {
+        double in, out;
+    } cases[] = {{-1.5, -1}, {2.5, 3}, {-2.5, -2}, {0.49, 0}, {-0.51, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(roundHalfUp(c.in), c.out) << c.in;
 }
 
 TEST(Numbers, ShortestFormWithoutFractionForWholeNumbers)
 {
-    const struct { double in; const char* out; } cases[] = {
-        {12, "12"}, {-0.0, "0"}, {0.1, "0.1"}, {1e21, "1e+21"}, {123.456, "123.456"}, {1.0 / 3, "0.3333333333333333"}};
+    const struct {
+        double in;
+        const char* out;
+    } cases[] = {{12, "12"},      {-0.0, "0"},          {0.1, "0.1"},
+                 {1e21, "1e+21"}, {123.456, "123.456"}, {1.0 / 3, "0.3333333333333333"}};
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.in), c.out);
 }

@@ -146,7 +146,8 @@ void BoardTileView::refreshTexts()
 
 QRectF BoardTileView::renameButtonRect() const
 {
-    return QRectF(cardSize().width() - kPad - kButton + 4, kPad - 4 + (kGlyphBox - kButton) / 2, kButton, kButton);
+    return QRectF(cardSize().width() - kPad - kButton + 4, kPad - 4 + (kGlyphBox - kButton) / 2, kButton,
+                  kButton);
 }
 
 QRectF BoardTileView::colorButtonRect() const
@@ -308,7 +309,8 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
             p.drawRoundedRect(c, theme::radius::small, theme::radius::small);
         }
         if (!m_colorHidden)
-            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4), m_color.isOpen() ? theme::ink : theme::inkFaint);
+            paintIcon(p, Icon::Palette, c.adjusted(4, 4, -4, -4),
+                      m_color.isOpen() ? theme::ink : theme::inkFaint);
         paintIcon(p, Icon::Pencil, r.adjusted(4, 4, -4, -4), theme::inkFaint);
     }
 
@@ -321,7 +323,8 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
         // Too small to read: the two lines as faint bars, as notes draw theirs.
         p.setPen(Qt::NoPen);
         p.fillRect(QRectF(kPad, nameTop + 6, m_name.size().width(), 8), theme::withAlpha(theme::ink, 0.35));
-        p.fillRect(QRectF(kPad, countTop + 5, m_countLine.size().width(), 6), theme::withAlpha(theme::inkMuted, 0.35));
+        p.fillRect(QRectF(kPad, countTop + 5, m_countLine.size().width(), 6),
+                   theme::withAlpha(theme::inkMuted, 0.35));
         p.restore();
         return;
     }

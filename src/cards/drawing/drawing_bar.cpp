@@ -154,7 +154,7 @@ DrawingBar::DrawingBar(DrawingMode& mode, QWidget* window) : QWidget(window), m_
     pal.setColor(QPalette::WindowText, theme::inkMuted);
     customLabel->setPalette(pal);
     m_well = new ColorWell(QStringLiteral("Custom pen colour"), ColorWell::Face::Color,
-                            ColorWell::Report::Live, colorMenu);
+                           ColorWell::Report::Live, colorMenu);
     customRow->addWidget(customLabel, 1);
     customRow->addWidget(m_well);
     colorColumn->addLayout(customRow);

@@ -220,7 +220,7 @@ void DrawingView::buildToolbar()
     }
     m_toolbar->addSeparator();
     m_well = new ColorWell(QStringLiteral("Custom pen colour"), ColorWell::Face::Rainbow,
-                            ColorWell::Report::Committed, m_toolbar);
+                           ColorWell::Report::Committed, m_toolbar);
     m_toolbar->add(m_well);
     connect(m_well, &ColorWell::chosen, this, &DrawingView::recolor);
     refreshToolbar();

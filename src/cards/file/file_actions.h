@@ -17,7 +17,7 @@ class AssetStore;
 // What the native save dialog is asked for: the suggested name and at most one filter.
 struct SaveRequest {
     QString defaultPath;
-    QString filterName;    // empty for no filter
+    QString filterName; // empty for no filter
     QStringList extensions;
 };
 

@@ -14,8 +14,9 @@ namespace pinora {
 
 namespace {
 
-// A button on an image or file card ("Choose image", "Choose file", the reveal button) as assistive technology sees it:
-// a part of the card, placed where the button is on the screen, pressed by its press action.
+// A button on an image or file card ("Choose image", "Choose file", the reveal button) as assistive
+// technology sees it: a part of the card, placed where the button is on the screen, pressed by its press
+// action.
 class CardButtonAccessible : public QAccessibleObject, public QAccessibleActionInterface {
 public:
     explicit CardButtonAccessible(QAbstractButton* button) : QAccessibleObject(button) {}

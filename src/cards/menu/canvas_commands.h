@@ -27,8 +27,8 @@ struct CanvasCommands {
 // Makes them (owned by the window) and hooks them up: files dropped on the canvas are imported,
 // the window's cut, copy and paste keys reach the clipboard, secondary clicks open the menus,
 // and a card drag closes the menu.
-CanvasCommands installCanvasCommands(BoardStore& store, CanvasView& canvas, CanvasInteraction& interaction, KeyboardShortcuts& shortcuts,
-                                     StyleClipboard& styles, AssetStore& assets, NoticeStore& notices,
-                                     FileHost fileHost, QWidget* window);
+CanvasCommands installCanvasCommands(BoardStore& store, CanvasView& canvas, CanvasInteraction& interaction,
+                                     KeyboardShortcuts& shortcuts, StyleClipboard& styles, AssetStore& assets,
+                                     NoticeStore& notices, FileHost fileHost, QWidget* window);
 
 } // namespace pinora

@@ -108,7 +108,8 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
                                        [styles, s = *copied] { styles->set(s); }));
         }
     }
-    if (a.styles && std::any_of(cards.begin(), cards.end(), [](const NodePtr& n) { return isStyleableKind(n->type); })) {
+    if (a.styles &&
+        std::any_of(cards.begin(), cards.end(), [](const NodePtr& n) { return isStyleableKind(n->type); })) {
         const std::optional<CardStyle> held = a.styles->style();
         const bool fits = held && std::any_of(cards.begin(), cards.end(),
                                               [&](const NodePtr& n) { return n->type == held->kind; });
@@ -156,16 +157,20 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
     const bool inColumn = owner && *owner && (*owner)->isColumn();
     if (!inColumn) {
         MenuSection arrange;
-        if (std::all_of(cards.begin(), cards.end(), [](const NodePtr& n) { return typeTraits(n->type).columnCapable; }))
+        if (std::all_of(cards.begin(), cards.end(),
+                        [](const NodePtr& n) { return typeTraits(n->type).columnCapable; }))
             arrange.items.push_back(item(QStringLiteral("group"), QStringLiteral("Group into Column"), {},
                                          [=] { store->groupIntoColumn(board, ids); }));
-        if (std::any_of(cards.begin(), cards.end(), [](const NodePtr& n) { return n->type != NodeType::frame; }))
+        if (std::any_of(cards.begin(), cards.end(),
+                        [](const NodePtr& n) { return n->type != NodeType::frame; }))
             arrange.items.push_back(item(QStringLiteral("frame"), QStringLiteral("Frame Selection"), {},
                                          [=] { store->frameSelection(board, ids); }));
-        const bool lock = std::any_of(cards.begin(), cards.end(), [](const NodePtr& n) { return n->draggable; });
-        arrange.items.push_back(item(QStringLiteral("lock"),
-                                     lock ? QStringLiteral("Lock Position") : QStringLiteral("Unlock Position"), {},
-                                     [=] { store->setNodesLocked(board, ids, lock); }));
+        const bool lock =
+            std::any_of(cards.begin(), cards.end(), [](const NodePtr& n) { return n->draggable; });
+        arrange.items.push_back(
+            item(QStringLiteral("lock"),
+                 lock ? QStringLiteral("Lock Position") : QStringLiteral("Unlock Position"), {},
+                 [=] { store->setNodesLocked(board, ids, lock); }));
         addSection(model, std::move(arrange));
 
         MenuSection order;
@@ -178,7 +183,8 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
 
     if (single)
         model.footer = QStringLiteral("Created ") +
-                       relativeTime(single->createdAt, a.now.isValid() ? a.now : QDateTime::currentDateTimeUtc(), a.locale);
+                       relativeTime(single->createdAt,
+                                    a.now.isValid() ? a.now : QDateTime::currentDateTimeUtc(), a.locale);
     else
         model.footer = QStringLiteral("%1 cards selected").arg(cards.size());
     return model;
@@ -209,9 +215,10 @@ MenuModel paneMenu(const State& state, const CanvasMenuRequest& target, const Ca
     addSection(model, std::move(first));
 
     static const std::pair<NodeType, const char*> kinds[] = {
-        {NodeType::text, "Note"},    {NodeType::todo, "To-do"},     {NodeType::title, "Title"}, {NodeType::url, "Link"},
-        {NodeType::board, "Board"},  {NodeType::column, "Column"},  {NodeType::frame, "Frame"}, {NodeType::shape, "Shape"},
-        {NodeType::line, "Line"},    {NodeType::drawing, "Drawing"},
+        {NodeType::text, "Note"},       {NodeType::todo, "To-do"},  {NodeType::title, "Title"},
+        {NodeType::url, "Link"},        {NodeType::board, "Board"}, {NodeType::column, "Column"},
+        {NodeType::frame, "Frame"},     {NodeType::shape, "Shape"}, {NodeType::line, "Line"},
+        {NodeType::drawing, "Drawing"},
     };
     MenuSection add;
     add.title = QStringLiteral("Add here");

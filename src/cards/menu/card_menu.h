@@ -29,8 +29,8 @@ struct CardMenuActions {
     std::function<void()> startDrawing;
     std::function<void(const QString& boardId, const QString& nodeId)> editDrawing;
     KeyNames keys = platformKeyNames(); // how the shortcut texts are written
-    QDateTime now;  // for the footer; the current time when invalid
-    QLocale locale; // for the footer
+    QDateTime now;                      // for the footer; the current time when invalid
+    QLocale locale;                     // for the footer
 };
 
 // The menu for cards of a board or for the empty canvas, built from the document as it is now.

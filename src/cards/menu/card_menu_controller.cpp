@@ -5,7 +5,8 @@
 
 namespace pinora {
 
-CardMenu::CardMenu(BoardStore& store, CanvasView& canvas, QWidget* window, CardMenuActions actions, QObject* parent)
+CardMenu::CardMenu(BoardStore& store, CanvasView& canvas, QWidget* window, CardMenuActions actions,
+                   QObject* parent)
     : QObject(parent), m_store(store), m_view(new CardMenuView(window)), m_actions(std::move(actions))
 {
     m_actions.store = &store;

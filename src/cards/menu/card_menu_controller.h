@@ -18,7 +18,8 @@ class CanvasView;
 class CardMenu : public QObject {
     Q_OBJECT
 public:
-    CardMenu(BoardStore& store, CanvasView& canvas, QWidget* window, CardMenuActions actions, QObject* parent = nullptr);
+    CardMenu(BoardStore& store, CanvasView& canvas, QWidget* window, CardMenuActions actions,
+             QObject* parent = nullptr);
 
     MenuStore& menus() { return m_menus; }
     CardMenuView& view() const { return *m_view; }

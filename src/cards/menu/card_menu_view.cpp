@@ -25,7 +25,8 @@ constexpr int kRuleSpace = 4;
 // focus, faded when disabled, red for a dangerous command.
 class MenuRow : public QAbstractButton {
 public:
-    MenuRow(const MenuItem& item, QWidget* parent) : QAbstractButton(parent), m_shortcut(item.shortcut), m_danger(item.danger)
+    MenuRow(const MenuItem& item, QWidget* parent)
+        : QAbstractButton(parent), m_shortcut(item.shortcut), m_danger(item.danger)
     {
         setText(item.label);
         setObjectName(QStringLiteral("menuItem-") + item.id);
@@ -45,7 +46,8 @@ public:
     QSize sizeHint() const override
     {
         const int label = QFontMetrics(theme::uiFont(13)).horizontalAdvance(text());
-        const int keys = m_shortcut.isEmpty() ? 0 : 24 + QFontMetrics(theme::uiFont(12)).horizontalAdvance(m_shortcut);
+        const int keys =
+            m_shortcut.isEmpty() ? 0 : 24 + QFontMetrics(theme::uiFont(12)).horizontalAdvance(m_shortcut);
         return {kRowInset + label + keys + kRowInset, kRowHeight};
     }
 
@@ -112,15 +114,16 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        theme::paintShadow(p, QRectF(rect()).adjusted(m_reach, m_reach, -m_reach, -m_reach), theme::radius::card,
-                           theme::Shadow::Float);
+        theme::paintShadow(p, QRectF(rect()).adjusted(m_reach, m_reach, -m_reach, -m_reach),
+                           theme::radius::card, theme::Shadow::Float);
     }
 
 private:
     int m_reach = 0;
 };
 
-CardMenuView::CardMenuView(QWidget* window) : QWidget(window), m_window(window), m_shadow(new MenuShadow(window))
+CardMenuView::CardMenuView(QWidget* window)
+    : QWidget(window), m_window(window), m_shadow(new MenuShadow(window))
 {
     setObjectName(QStringLiteral("cardMenu"));
     setAccessibleName(QStringLiteral("Card actions"));
@@ -163,7 +166,8 @@ void CardMenuView::rebuild()
             font.setLetterSpacing(QFont::AbsoluteSpacing, 11 * 0.06);
             title->setFont(font);
             title->setContentsMargins(kRowInset, 6, kRowInset, 2);
-            title->setStyleSheet(QStringLiteral("QLabel{color:%1;background:transparent}").arg(theme::inkFaint.name()));
+            title->setStyleSheet(
+                QStringLiteral("QLabel{color:%1;background:transparent}").arg(theme::inkFaint.name()));
             title->setAccessibleName(section.title);
             column->addWidget(title);
         }
@@ -183,7 +187,8 @@ void CardMenuView::rebuild()
         m_footer->setObjectName(QStringLiteral("cardMenuFooter"));
         m_footer->setFont(theme::uiFont(12));
         m_footer->setContentsMargins(kRowInset, 4, kRowInset, 4);
-        m_footer->setStyleSheet(QStringLiteral("QLabel{color:%1;background:transparent}").arg(theme::inkMuted.name()));
+        m_footer->setStyleSheet(
+            QStringLiteral("QLabel{color:%1;background:transparent}").arg(theme::inkMuted.name()));
         column->addWidget(m_footer);
     }
     // At least 220 pixels wide; rows fill the width.
@@ -391,7 +396,8 @@ void CardMenuView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(theme::line, 1));
     p.setBrush(theme::card);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::card, theme::radius::card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::card,
+                      theme::radius::card);
 }
 
 } // namespace pinora

@@ -11,8 +11,8 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 
 namespace pinora {
@@ -25,7 +25,8 @@ std::optional<IncomingFile> pastedPicture(const QMimeData* data)
 {
     if (!data || !data->hasImage())
         return std::nullopt;
-    IncomingFile file{QStringLiteral("image.png"), QStringLiteral("image/png"), data->data(QStringLiteral("image/png"))};
+    IncomingFile file{QStringLiteral("image.png"), QStringLiteral("image/png"),
+                      data->data(QStringLiteral("image/png"))};
     if (file.bytes.isEmpty()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         QBuffer buffer(&file.bytes);
@@ -92,8 +93,14 @@ bool ClipboardBridge::handle(ClipboardCommand command)
     return false;
 }
 
-bool ClipboardBridge::cut() { return cutOrCopy(true); }
-bool ClipboardBridge::copy() { return cutOrCopy(false); }
+bool ClipboardBridge::cut()
+{
+    return cutOrCopy(true);
+}
+bool ClipboardBridge::copy()
+{
+    return cutOrCopy(false);
+}
 
 bool ClipboardBridge::cutOrCopy(bool cut)
 {

@@ -36,7 +36,8 @@ std::optional<QString> pastedWebAddress(const QString& text)
     const bool looksLikeAddress = trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                                   trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
                                   trimmed.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
-    if (!looksLikeAddress || std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
+    if (!looksLikeAddress ||
+        std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
         return std::nullopt;
     return normalizeWebAddress(trimmed);
 }
@@ -88,7 +89,8 @@ void FileImport::importDrop(const CanvasFileDrop& drop)
     const IncomingPaths incoming = incomingPaths(drop.urls);
     reportFolders(incoming.folders);
     if (!incoming.files.isEmpty())
-        importFiles(incoming.files, drop.point, drop.target && drop.target->index ? drop.target : std::nullopt);
+        importFiles(incoming.files, drop.point,
+                    drop.target && drop.target->index ? drop.target : std::nullopt);
 }
 
 void FileImport::reportFolders(int folders)
@@ -104,8 +106,8 @@ void FileImport::importFiles(const QStringList& paths, Point point, std::optiona
 
 void FileImport::importFiles(std::vector<IncomingFile> files, Point point)
 {
-    enqueue(std::vector<Source>(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end())), point,
-            std::nullopt);
+    enqueue(std::vector<Source>(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end())),
+            point, std::nullopt);
 }
 
 void FileImport::enqueue(std::vector<Source> sources, Point point, std::optional<DropTarget> column)
@@ -169,7 +171,8 @@ void FileImport::finishFile(const Stored& stored)
     Job& job = m_jobs.front();
     ++job.next;
     if (!stored.image && !stored.file) {
-        log::warning(QStringLiteral("could not import file"), stored.name + QStringLiteral(": ") + stored.error);
+        log::warning(QStringLiteral("could not import file"),
+                     stored.name + QStringLiteral(": ") + stored.error);
         if (stored.folderLike)
             m_notices.show(folderNotice());
         else

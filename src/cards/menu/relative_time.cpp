@@ -41,11 +41,12 @@ std::optional<QString> shortDate(const QDateTime& when, bool withYear, const QLo
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale loc = icuLocale(locale);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(loc, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(loc, status));
     if (U_FAILURE(status))
         return std::nullopt;
-    const icu::UnicodeString pattern =
-        generator->getBestPattern(withYear ? icu::UnicodeString(u"yMMMd") : icu::UnicodeString(u"MMMd"), status);
+    const icu::UnicodeString pattern = generator->getBestPattern(
+        withYear ? icu::UnicodeString(u"yMMMd") : icu::UnicodeString(u"MMMd"), status);
     if (U_FAILURE(status))
         return std::nullopt;
     icu::SimpleDateFormat format(pattern, loc, status);

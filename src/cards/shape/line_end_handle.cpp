@@ -63,8 +63,9 @@ public:
         const CanvasView* c = canvas();
         if (!c || !handle())
             return {};
-        const QRectF box = handle()->mapRectToScene(
-            QRectF(-LineEndHandle::kSize / 2, -LineEndHandle::kSize / 2, LineEndHandle::kSize, LineEndHandle::kSize));
+        const QRectF box =
+            handle()->mapRectToScene(QRectF(-LineEndHandle::kSize / 2, -LineEndHandle::kSize / 2,
+                                            LineEndHandle::kSize, LineEndHandle::kSize));
         const QRect onView = c->viewportTransform().mapRect(box).toRect();
         return QRect(c->viewport()->mapToGlobal(onView.topLeft()), onView.size());
     }

@@ -77,7 +77,8 @@ void LineView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 
 void LineView::nodeChanged(const NodePtr& previous)
 {
-    if (previous->data != node()->data || previous->width != node()->width || previous->height != node()->height) {
+    if (previous->data != node()->data || previous->width != node()->width ||
+        previous->height != node()->height) {
         prepareGeometryChange();
         m_hitArea.reset();
     }
@@ -108,8 +109,8 @@ void LineView::applyStyle(const DataPatch& patch)
 
 ToolbarPopover* LineView::capPopover(LineEnd end, CapMenu*& menu)
 {
-    auto* popover = new ToolbarPopover(end == LineEnd::start ? QStringLiteral("Start cap") : QStringLiteral("End cap"),
-                                       m_toolbar);
+    auto* popover = new ToolbarPopover(
+        end == LineEnd::start ? QStringLiteral("Start cap") : QStringLiteral("End cap"), m_toolbar);
     popover->setFace([this, end](QPainter& p, const QRectF& box) {
         const LineData& d = lineData();
         const QRectF preview(box.center().x() - kCapPreview / 2.0, box.center().y() - 6, kCapPreview, 12);

@@ -67,7 +67,8 @@ void ShapeView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 
 void ShapeView::nodeChanged(const NodePtr& previous)
 {
-    if (previous->data != node()->data || previous->width != node()->width || previous->height != node()->height) {
+    if (previous->data != node()->data || previous->width != node()->width ||
+        previous->height != node()->height) {
         prepareGeometryChange();
         m_hitArea.reset();
     }
@@ -143,7 +144,8 @@ void ShapeView::buildToolbar()
     });
     m_toolbar->add(m_fill);
 
-    m_border = new ColorPopover(QStringLiteral("Border"), inkFirstColors(), QStringLiteral("border"), m_toolbar);
+    m_border =
+        new ColorPopover(QStringLiteral("Border"), inkFirstColors(), QStringLiteral("border"), m_toolbar);
     connect(m_border, &ColorPopover::picked, this, [this](const std::optional<QString>& value) {
         DataPatch patch;
         patch.stroke = value;
@@ -163,8 +165,8 @@ void ShapeView::buildToolbar()
 
     m_shapePopover = new ToolbarPopover(QStringLiteral("Shape"), m_toolbar);
     m_shapePopover->setFace([this](QPainter& p, const QRectF& box) {
-        paintShapePreview(p, QRectF(box.center().x() - 7, box.center().y() - 7, 14, 14), shapeOf(*node()).shape,
-                          theme::inkMuted);
+        paintShapePreview(p, QRectF(box.center().x() - 7, box.center().y() - 7, 14, 14),
+                          shapeOf(*node()).shape, theme::inkMuted);
     });
     m_shapes = new ShapeMenu;
     m_shapePopover->setContent(m_shapes);

@@ -101,7 +101,7 @@ QIcon dashedLineIcon(const QColor& color, int size)
 // ---- ColorPopover -----------------------------------------------------------------------------
 
 ColorPopover::ColorPopover(const QString& word, std::span<const NamedColor> colors, const QString& role,
-                             QWidget* parent)
+                           QWidget* parent)
     : ToolbarPopover(word, parent), m_chooser(new ColorChooser(colors, role, true))
 {
     setContent(m_chooser);
@@ -165,7 +165,8 @@ CapMenu::CapMenu(LineEnd end, QWidget* parent) : QWidget(parent)
         auto* option = new MenuOption(
             capLabel(cap, end),
             [cap, end](QPainter& p, const QRectF& box, const QColor& color) {
-                paintCapPreview(p, QRectF(box.center().x() - 24, box.center().y() - 6, 48, 12), cap, end, color);
+                paintCapPreview(p, QRectF(box.center().x() - 24, box.center().y() - 6, 48, 12), cap, end,
+                                color);
             },
             this);
         option->setProperty("cap", cap);

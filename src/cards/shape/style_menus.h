@@ -22,7 +22,7 @@ class ColorPopover : public ToolbarPopover {
     Q_OBJECT
 public:
     ColorPopover(const QString& word, std::span<const NamedColor> colors, const QString& role,
-                  QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
     void setValue(const std::optional<QString>& value);
     ColorChooser* chooser() const { return m_chooser; }
 
@@ -88,7 +88,8 @@ QString capLabel(const QString& cap, LineEnd end);
 // Three horizontal strokes of widths 1, 2 and 3.5: the trigger of a width menu.
 void paintWidthTrigger(QPainter& painter, const QRectF& box, const QColor& color);
 // A short line with the cap at its start or end; padding 6, width 1.5.
-void paintCapPreview(QPainter& painter, const QRectF& box, const QString& cap, LineEnd end, const QColor& color);
+void paintCapPreview(QPainter& painter, const QRectF& box, const QString& cap, LineEnd end,
+                     const QColor& color);
 // The outline of a shape kind in the box, stroked.
 void paintShapePreview(QPainter& painter, const QRectF& box, const QString& shape, const QColor& color);
 // A short dashed stroke.

@@ -18,7 +18,8 @@ constexpr double kPillShort = 7;
 constexpr double kCorner = 10;
 } // namespace
 
-ResizeHandles::ResizeHandles(CardView* card, Options options) : QGraphicsObject(card), m_card(card), m_options(std::move(options))
+ResizeHandles::ResizeHandles(CardView* card, Options options)
+    : QGraphicsObject(card), m_card(card), m_options(std::move(options))
 {
     setAcceptHoverEvents(true);
     setZValue(10);
@@ -105,8 +106,9 @@ void ResizeHandles::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
             continue;
         const bool horizontal = h.edges & (Left | Right), vertical = h.edges & (Top | Bottom);
         if (horizontal && vertical)
-            setCursor(((h.edges & Left) && (h.edges & Top)) || ((h.edges & Right) && (h.edges & Bottom)) ? Qt::SizeFDiagCursor
-                                                                                                     : Qt::SizeBDiagCursor);
+            setCursor(((h.edges & Left) && (h.edges & Top)) || ((h.edges & Right) && (h.edges & Bottom))
+                          ? Qt::SizeFDiagCursor
+                          : Qt::SizeBDiagCursor);
         else
             setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
         return;

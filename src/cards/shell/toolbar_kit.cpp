@@ -28,11 +28,13 @@ QString formatSize(double v)
 // A menu window that draws the popover box: rounded 8 px, line border, float shadow.
 class PopoverMenu : public QWidget {
 public:
-    explicit PopoverMenu(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    explicit PopoverMenu(QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     {
         setAttribute(Qt::WA_TranslucentBackground);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kToolbarShadow + 6, kToolbarShadow + 6, kToolbarShadow + 6, kToolbarShadow + 6);
+        layout->setContentsMargins(kToolbarShadow + 6, kToolbarShadow + 6, kToolbarShadow + 6,
+                                   kToolbarShadow + 6);
     }
 
 protected:
@@ -40,7 +42,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(kToolbarShadow, kToolbarShadow, -kToolbarShadow, -kToolbarShadow);
+        const QRectF box =
+            QRectF(rect()).adjusted(kToolbarShadow, kToolbarShadow, -kToolbarShadow, -kToolbarShadow);
         theme::paintShadow(p, box, theme::radius::card, theme::Shadow::Float);
         p.setPen(QPen(theme::line, 1));
         p.setBrush(theme::card);
@@ -158,7 +161,8 @@ void ToolbarButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(box, theme::radius::button, theme::radius::button);
     }
     const QSize is = iconSize();
-    const QRectF iconBox(box.center().x() - is.width() / 2.0, box.center().y() - is.height() / 2.0, is.width(), is.height());
+    const QRectF iconBox(box.center().x() - is.width() / 2.0, box.center().y() - is.height() / 2.0,
+                         is.width(), is.height());
     if (!icon().isNull()) {
         // Active buttons draw their icon in ink; the rest in muted ink.
         QPixmap pm = icon().pixmap(is, devicePixelRatioF(), QIcon::Normal);
@@ -190,7 +194,8 @@ void ToolbarSeparator::paintEvent(QPaintEvent*)
 
 // ---- ToolbarPopover ------------------------------------------------------------------------------------
 
-ToolbarPopover::ToolbarPopover(const QString& label, QWidget* parent) : QToolButton(parent), m_menu(new PopoverMenu(this))
+ToolbarPopover::ToolbarPopover(const QString& label, QWidget* parent)
+    : QToolButton(parent), m_menu(new PopoverMenu(this))
 {
     setToolTip(label);
     setAccessibleName(label);
@@ -311,7 +316,8 @@ void ColorSwatch::paintEvent(QPaintEvent*)
 
 // ---- ColorChooser ----------------------------------------------------------------------------------------
 
-ColorChooser::ColorChooser(std::span<const NamedColor> colors, const QString& role, bool withNone, QWidget* parent)
+ColorChooser::ColorChooser(std::span<const NamedColor> colors, const QString& role, bool withNone,
+                           QWidget* parent)
     : QWidget(parent)
 {
     setFixedWidth(148);
@@ -355,8 +361,10 @@ void ColorChooser::setNoneEnabled(bool enabled)
 // ---- FontSizeStepper --------------------------------------------------------------------------------------
 
 FontSizeStepper::FontSizeStepper(std::span<const double> steps, QWidget* parent)
-    : QWidget(parent), m_steps(steps), m_smaller(new ToolbarButton(QStringLiteral("Smaller text"), Icon::TextSmaller, this)),
-      m_readout(new QLabel(this)), m_larger(new ToolbarButton(QStringLiteral("Larger text"), Icon::TextLarger, this))
+    : QWidget(parent), m_steps(steps),
+      m_smaller(new ToolbarButton(QStringLiteral("Smaller text"), Icon::TextSmaller, this)),
+      m_readout(new QLabel(this)),
+      m_larger(new ToolbarButton(QStringLiteral("Larger text"), Icon::TextLarger, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

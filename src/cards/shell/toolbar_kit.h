@@ -125,7 +125,7 @@ class ColorChooser : public QWidget {
     Q_OBJECT
 public:
     ColorChooser(std::span<const NamedColor> colors, const QString& role, bool withNone = true,
-                  QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
     // Marks the current value (compared lower-cased); none presses "No <role>".
     void setValue(const std::optional<QString>& value);
     void setNoneEnabled(bool enabled);

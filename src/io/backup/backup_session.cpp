@@ -92,7 +92,8 @@ void BackupSession::exportTo(const QString& path)
     const State state = m_board.state();
     const Settings settings = m_settings.settings();
     m_stop = std::stop_source();
-    m_running = QtConcurrent::run([this, state, settings, path, progress = progressPoster(&backup_status::packingProgress),
+    m_running = QtConcurrent::run([this, state, settings, path,
+                                   progress = progressPoster(&backup_status::packingProgress),
                                    stop = m_stop.get_token()] {
                     return pinora::exportBackup(state, settings, m_assets, path, progress,
                                                 QDateTime::currentDateTime(), stop);
@@ -160,25 +161,26 @@ void BackupSession::restore()
         m_sweep->suspend();
     // The backup stays ours until the end; the worker only reads it.
     const LoadedBackup* backup = &*m_loaded;
-    m_running = QtConcurrent::run([this, backup, progress = progressPoster(&backup_status::restoringProgress)] {
-                    return prepareRestore(*backup, m_assets, progress);
-                }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
-        const auto resumeSweep = qScopeGuard([this] {
-            if (m_sweep)
-                m_sweep->resume();
+    m_running =
+        QtConcurrent::run([this, backup, progress = progressPoster(&backup_status::restoringProgress)] {
+            return prepareRestore(*backup, m_assets, progress);
+        }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
+            const auto resumeSweep = qScopeGuard([this] {
+                if (m_sweep)
+                    m_sweep->resume();
+            });
+            if (!prepared) {
+                log::warning(QStringLiteral("restore failed"), prepared.error());
+                setPhase(Phase::confirming);
+                setStatus(backup_status::restoreFailed(prepared.error()));
+                return;
+            }
+            applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
+            m_loaded.reset();
+            setStatus({});
+            setPhase(Phase::idle);
+            Q_EMIT restored();
         });
-        if (!prepared) {
-            log::warning(QStringLiteral("restore failed"), prepared.error());
-            setPhase(Phase::confirming);
-            setStatus(backup_status::restoreFailed(prepared.error()));
-            return;
-        }
-        applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
-        m_loaded.reset();
-        setStatus({});
-        setPhase(Phase::idle);
-        Q_EMIT restored();
-    });
 }
 
 QString BackupSession::confirmationSummary() const
