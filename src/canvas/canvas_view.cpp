@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -208,20 +207,14 @@ CanvasView::~CanvasView()
 {
     // Card views may call back into the canvas while they are deleted.
     disconnect(&m_store, nullptr, this, nullptr);
-    m_toolbars.clear();
+    m_pointer.setGestures(nullptr);
+    m_toolbars.forget();
     // They go now, not with the scene: a card being edited hands its text to the store as it
     // goes, and everything that hears of that change (the scene's own items among them) must
     // still stand.
     const QList<CardView*> views = m_items.values();
     m_items.clear();
     qDeleteAll(views);
-}
-
-double CanvasView::clampZoom(double zoom)
-{
-    if (!std::isfinite(zoom))
-        return 1;
-    return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
 Viewport CanvasView::liveViewport() const
@@ -249,14 +242,14 @@ void CanvasView::setLiveViewport(const Viewport& v)
 
 void CanvasView::viewportMoved()
 {
-    placeToolbars();
+    m_toolbars.placeAll();
     Q_EMIT viewportChanged(liveViewport());
 }
 
 void CanvasView::scrollContentsBy(int dx, int dy)
 {
     QGraphicsView::scrollContentsBy(dx, dy);
-    placeToolbars();
+    m_toolbars.placeAll();
 }
 
 void CanvasView::startMove()
@@ -317,24 +310,17 @@ void CanvasView::animateTo(const Viewport& target, int durationMs, std::optional
         return;
     }
     disconnect(m_animationStep);
-    m_animationStep = connect(m_animation, &QVariantAnimation::valueChanged, this,
-                              [this, from, to, zoomAnchor](const QVariant& value) {
-                                  const double t = value.toDouble();
-                                  Viewport v;
-                                  if (zoomAnchor) {
-                                      // Zooming about a fixed point: the canvas point under the anchor stays
-                                      // there.
-                                      v.zoom = from.zoom + (to.zoom - from.zoom) * t;
-                                      const double cx = (zoomAnchor->x() - from.x) / from.zoom,
-                                                   cy = (zoomAnchor->y() - from.y) / from.zoom;
-                                      v.x = zoomAnchor->x() - cx * v.zoom;
-                                      v.y = zoomAnchor->y() - cy * v.zoom;
-                                  } else {
-                                      v = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
-                                           from.zoom + (to.zoom - from.zoom) * t};
-                                  }
-                                  applyViewport(v);
-                              });
+    m_animationStep =
+        connect(m_animation, &QVariantAnimation::valueChanged, this,
+                [this, from, to, zoomAnchor](const QVariant& value) {
+                    const double t = value.toDouble();
+                    const double zoom = from.zoom + (to.zoom - from.zoom) * t;
+                    // Zooming about a fixed point: the canvas point under it stays there.
+                    if (zoomAnchor)
+                        applyViewport(zoomAbout(from, zoom, *zoomAnchor));
+                    else
+                        applyViewport({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, zoom});
+                });
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(durationMs);
@@ -343,13 +329,9 @@ void CanvasView::animateTo(const Viewport& target, int durationMs, std::optional
 
 void CanvasView::zoomTo(double zoom, std::optional<QPointF> anchor, bool animated)
 {
-    const Viewport from = liveViewport();
     const QPointF a = anchor.value_or(QPointF(QAbstractScrollArea::viewport()->width() / 2.0,
                                               QAbstractScrollArea::viewport()->height() / 2.0));
-    const double z = clampZoom(zoom);
-    const double cx = (a.x() - from.x) / from.zoom, cy = (a.y() - from.y) / from.zoom;
-    const Viewport to{a.x() - cx * z, a.y() - cy * z, z};
-    animateTo(to, animated ? theme::kZoomMs : 0, a);
+    animateTo(zoomAbout(liveViewport(), zoom, a), animated ? theme::kZoomMs : 0, a);
 }
 
 void CanvasView::zoomIn()
@@ -367,10 +349,7 @@ void CanvasView::resetZoom()
 
 void CanvasView::centerOn(Point p, double zoom, int durationMs)
 {
-    const double z = clampZoom(zoom);
-    const Viewport to{QAbstractScrollArea::viewport()->width() / 2.0 - p.x * z,
-                      QAbstractScrollArea::viewport()->height() / 2.0 - p.y * z, z};
-    animateTo(to, durationMs, std::nullopt);
+    animateTo(centered(p, zoom, QAbstractScrollArea::viewport()->size()), durationMs, std::nullopt);
 }
 
 void CanvasView::fitView()
@@ -382,12 +361,7 @@ void CanvasView::fitView()
     }
     if (!bounds)
         return;
-    const double padding = 0.1;
-    const double w = QAbstractScrollArea::viewport()->width(), h = QAbstractScrollArea::viewport()->height();
-    const double zoom = clampZoom(
-        std::min(w / (bounds->width() * (1 + 2 * padding)), h / (bounds->height() * (1 + 2 * padding))));
-    const QPointF c = bounds->center();
-    animateTo({w / 2 - c.x() * zoom, h / 2 - c.y() * zoom, zoom}, 0, std::nullopt);
+    animateTo(fitted(*bounds, QAbstractScrollArea::viewport()->size()), 0, std::nullopt);
 }
 
 // ---- Store following --------------------------------------------------------------------
@@ -438,15 +412,13 @@ void CanvasView::rebuild()
     m_pendingReveal.reset();
     m_revealFrame.stop();
     setDrawingMode(false);
-    for (Toolbar& t : m_toolbars)
-        delete t.bar.data();
-    m_toolbars.clear();
+    m_toolbars.deleteAll();
     for (CardView* v : std::as_const(m_items))
         delete v;
     m_items.clear();
     m_list = {};
     m_selectedCount = 0;
-    m_press = Press::None;
+    m_pointer.reset();
     cardsChanged();
 
     m_boardId = s.currentBoardId;
@@ -484,7 +456,7 @@ void CanvasView::syncCards(const NodeList& list)
                     m_scene->addItem(view);
                     connect(view, &CardView::sizeChanged, this, [this] {
                         scheduleMeasured();
-                        placeToolbars();
+                        m_toolbars.placeAll();
                     });
                     selectionChanged |= node->selected;
                     cardsCameOrWent = true;
@@ -515,7 +487,7 @@ void CanvasView::syncCards(const NodeList& list)
         selectionChanged = true;
     m_selectedCount = selected;
     if (selectionChanged)
-        placeToolbars();
+        m_toolbars.placeAll();
     updateHint();
     scheduleMeasured();
     m_layoutTimer.start();
@@ -635,37 +607,22 @@ void CanvasView::showEvent(QShowEvent* event)
 
 void CanvasView::addToolbar(CardView* card, QWidget* bar, ToolbarSide side)
 {
-    bar->setParent(this);
-    bar->hide();
-    m_toolbars.push_back({bar, card, side, true, false});
-    QPointer<QWidget> guard(bar);
-    connect(card, &QObject::destroyed, this, [guard] { delete guard.data(); });
-    placeToolbars();
+    m_toolbars.add(card, bar, side);
 }
 
 void CanvasView::setToolbarSide(QWidget* bar, ToolbarSide side)
 {
-    for (Toolbar& t : m_toolbars)
-        if (t.bar == bar && t.side != side) {
-            t.side = side;
-            placeToolbar(t);
-        }
+    m_toolbars.setSide(bar, side);
 }
 
 void CanvasView::setToolbarEnabled(QWidget* bar, bool enabled)
 {
-    for (Toolbar& t : m_toolbars)
-        if (t.bar == bar)
-            t.enabled = enabled;
-    placeToolbars();
+    m_toolbars.setEnabled(bar, enabled);
 }
 
 void CanvasView::setToolbarForced(QWidget* bar, bool forced)
 {
-    for (Toolbar& t : m_toolbars)
-        if (t.bar == bar)
-            t.forced = forced;
-    placeToolbars();
+    m_toolbars.setForced(bar, forced);
 }
 
 bool CanvasView::isToolbarShown(QWidget* bar) const
@@ -673,108 +630,11 @@ bool CanvasView::isToolbarShown(QWidget* bar) const
     return bar && bar->isVisible();
 }
 
-bool CanvasView::toolbarVisible(const Toolbar& t) const
-{
-    if (!t.bar || !t.card || !t.enabled || m_drawing)
-        return false;
-    return t.forced || (t.card->node()->selected && m_selectedCount == 1);
-}
-
-void CanvasView::placeToolbar(const Toolbar& t)
-{
-    if (!toolbarVisible(t)) {
-        if (t.bar)
-            t.bar->hide();
-        return;
-    }
-    QWidget* bar = t.bar;
-    bar->adjustSize();
-    const QRectF box =
-        mapFromScene(t.card->mapToScene(QRectF(QPointF(0, 0), t.card->cardSize()))).boundingRect();
-    // The bar's contents rectangle is anchored; its margins are room for its shadow.
-    const QMargins margins = bar->contentsMargins();
-    const QSize size = bar->contentsRect().size();
-    QPointF topLeft;
-    switch (t.side) {
-    case ToolbarSide::Above:
-        topLeft = {box.center().x() - size.width() / 2.0, box.top() - kToolbarGap - size.height()};
-        break;
-    case ToolbarSide::AboveStart:
-        topLeft = {box.left(), box.top() - kItemToolbarGap - size.height()};
-        break;
-    case ToolbarSide::Right:
-        topLeft = {box.right() + kToolbarGap, box.center().y() - size.height() / 2.0};
-        break;
-    case ToolbarSide::Left:
-        topLeft = {box.left() - kToolbarGap - size.width(), box.center().y() - size.height() / 2.0};
-        break;
-    }
-    bar->move(QPoint(int(std::floor(topLeft.x() + 0.5)) - margins.left(),
-                     int(std::floor(topLeft.y() + 0.5)) - margins.top()));
-    if (!bar->isVisible())
-        bar->show();
-    bar->raise();
-}
-
-void CanvasView::placeToolbars()
-{
-    m_toolbars.erase(
-        std::remove_if(m_toolbars.begin(), m_toolbars.end(), [](const Toolbar& t) { return !t.bar; }),
-        m_toolbars.end());
-    for (const Toolbar& t : m_toolbars)
-        placeToolbar(t);
-}
-
 // ---- Background -----------------------------------------------------------------------------
 
 void CanvasView::drawBackground(QPainter* painter, const QRectF& rect)
 {
-    painter->fillRect(rect, m_theme.canvas());
-    if (m_theme.pattern() != theme::CanvasPattern::Dots)
-        return;
-    const Viewport v = liveViewport();
-    const double spacing = kGridSpacing * v.zoom; // device pixels between dots
-    const double diameter = kDotSize * v.zoom;
-    // A tile of n x n cells, n chosen so the tile is big enough to fill quickly; the brush
-    // transform stretches its whole pixels to the exact fractional spacing.
-    const int cells = std::max(1, int(std::ceil(16 / spacing)));
-    const int tile = std::max(1, int(std::ceil(cells * spacing)));
-    const double cell = double(tile) / cells;
-    static QPixmap cached;
-    static quint64 cachedKey = 0;
-    const quint64 key = (quint64(std::lround(spacing * 1000)) << 32) ^ quint64(m_theme.grid().rgba()) ^
-                        quint64(std::lround(diameter * 1000)) << 16;
-    if (cachedKey != key || cached.isNull()) {
-        QPixmap pm(tile, tile);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const double scale = double(tile) / (cells * spacing);
-        const double r = std::max(diameter * scale / 2, 0.0);
-        QColor c = m_theme.grid();
-        if (r < 0.5)
-            c.setAlphaF(float(std::clamp(r * 2, 0.0, 1.0))); // sub-pixel dots fade instead of vanishing
-        p.setBrush(c);
-        for (int i = 0; i < cells; ++i)
-            for (int j = 0; j < cells; ++j)
-                p.drawEllipse(QPointF((i + 0.5) * cell, (j + 0.5) * cell), std::max(r, 0.5),
-                              std::max(r, 0.5));
-        p.end();
-        cached = pm;
-        cachedKey = key;
-    }
-    painter->save();
-    painter->resetTransform();
-    QBrush brush(cached);
-    const double stretch = cells * spacing / tile;
-    // Dots sit on multiples of the spacing in canvas units, nudged to the middle of a pixel so
-    // that a small dot lands on one pixel instead of smearing over four.
-    const QPointF origin(v.x - spacing / 2 + 0.5, v.y - spacing / 2 + 0.5);
-    brush.setTransform(QTransform::fromTranslate(origin.x(), origin.y()).scale(stretch, stretch));
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, stretch != 1);
-    painter->fillRect(mapFromScene(rect).boundingRect(), brush);
-    painter->restore();
+    m_background.paint(*painter, rect, mapFromScene(rect).boundingRect(), liveViewport(), m_theme);
 }
 
 // ---- Input ------------------------------------------------------------------------------------
@@ -797,16 +657,6 @@ CardView* CanvasView::cardAt(const QPoint& viewPoint) const
         }
     }
     return nullptr;
-}
-
-bool CanvasView::ownsPointer(const QPoint& viewPoint) const
-{
-    // Parts of a card that are items of their own (resize handles, fields being edited) take
-    // their presses themselves; the card body is the canvas's.
-    QGraphicsItem* top = itemAt(viewPoint);
-    if (!top || top == m_overlay || dynamic_cast<CardView*>(top))
-        return false;
-    return top->acceptedMouseButtons() & Qt::LeftButton;
 }
 
 bool CanvasView::editingText() const
@@ -855,9 +705,7 @@ void CanvasView::zoomByAt(double factor, QPointF anchor)
     startMove();
     // Applied at once; the viewport is saved when the zoom comes to rest.
     const Viewport from = liveViewport();
-    const double z = clampZoom(from.zoom * factor);
-    const double cx = (anchor.x() - from.x) / from.zoom, cy = (anchor.y() - from.y) / from.zoom;
-    applyViewport({anchor.x() - cx * z, anchor.y() - cy * z, z});
+    applyViewport(zoomAbout(from, from.zoom * factor, anchor));
 }
 
 bool CanvasView::viewportEvent(QEvent* event)
@@ -878,149 +726,42 @@ bool CanvasView::viewportEvent(QEvent* event)
 
 void CanvasView::mousePressEvent(QMouseEvent* event)
 {
-    m_pressPos = event->position().toPoint();
-    m_pressButton = event->button();
-    m_pressModifiers = event->modifiers();
-    m_pressMoved = false;
-    const bool pan = event->button() == Qt::MiddleButton || event->button() == Qt::RightButton ||
-                     (event->button() == Qt::LeftButton && m_spaceHeld);
-    CardView* card = m_drawing ? nullptr : cardAt(m_pressPos);
-    if (!m_drawing && event->button() == Qt::LeftButton && !m_spaceHeld && !card && ownsPointer(m_pressPos)) {
-        m_press = Press::Forwarded;
+    if (!m_pointer.press(event))
         QGraphicsView::mousePressEvent(event);
-        return;
-    }
-    if (event->button() == Qt::RightButton && (card || (m_selectionBoxAt && m_selectionBoxAt(m_pressPos)))) {
-        // Over a card or the selection box the menu opens at the request itself.
-        m_press = Press::None;
-        if (auto request = resolveMenuRequest(m_pressPos, true))
-            openMenu(*request, event->globalPosition().toPoint());
-        event->accept();
-        return;
-    }
-    if (pan) {
-        m_press = Press::Pan;
-        m_lastPanPos = m_pressPos;
-        stopAnimation();
-        event->accept();
-        return;
-    }
-    if (event->button() != Qt::LeftButton || m_drawing) {
-        m_press = Press::Forwarded;
-        QGraphicsView::mousePressEvent(event);
-        return;
-    }
-    if (card &&
-        (ownsPointer(m_pressPos) || card->wantsPointerAt(card->mapFromScene(mapToScene(m_pressPos))))) {
-        m_press = Press::Forwarded;
-        QGraphicsView::mousePressEvent(event);
-        return;
-    }
-    // Let a field being edited lose the focus (it commits) before the press acts.
-    if (m_scene->focusItem())
-        m_scene->setFocusItem(nullptr);
-    setFocus(Qt::MouseFocusReason);
-    m_cardFocus->pressed(card);
-    m_pressCard = card;
-    m_press = card ? Press::Card : Press::Pane;
-    event->accept();
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint pos = event->position().toPoint();
-    switch (m_press) {
-    case Press::Pan: {
-        if (!m_pressMoved && (pos - m_pressPos).manhattanLength() <= 1)
-            break;
-        if (!m_pressMoved) {
-            m_pressMoved = true;
-            startMove();
-            QAbstractScrollArea::viewport()->setCursor(Qt::ClosedHandCursor);
-        }
-        const QPoint d = pos - m_lastPanPos;
-        m_lastPanPos = pos;
-        const Viewport v = liveViewport();
-        applyViewport({v.x + d.x(), v.y + d.y(), v.zoom});
-        break;
-    }
-    case Press::Card:
-    case Press::Pane:
-        if ((pos - m_pressPos).manhattanLength() > kClickSlop)
-            m_pressMoved = true;
-        break;
-    case Press::Forwarded:
+    if (!m_pointer.move(event))
         QGraphicsView::mouseMoveEvent(event);
-        break;
-    case Press::None:
-        QGraphicsView::mouseMoveEvent(event);
-        break;
-    }
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const Press press = m_press;
-    m_press = Press::None;
-    switch (press) {
-    case Press::Pan:
-        // Back to the drawing cursor after a pan in drawing mode.
-        if (m_drawing)
-            QAbstractScrollArea::viewport()->setCursor(m_eraserCursor ? eraserCursor()
-                                                                      : QCursor(Qt::CrossCursor));
-        else
-            QAbstractScrollArea::viewport()->unsetCursor();
-        if (m_pressMoved) {
-            endMove();
-        } else if (m_pressButton == Qt::RightButton) {
-            if (auto request = resolveMenuRequest(m_pressPos, false))
-                openMenu(*request, event->globalPosition().toPoint());
-        }
-        break;
-    case Press::Card: {
-        if (m_pressMoved || !m_pressCard)
-            break;
-        CardView* card = m_pressCard;
-        const QString id = card->nodeId();
-        const bool toggle = m_pressModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier);
-        if (toggle) {
-            QStringList ids = selectedIds();
-            if (card->node()->selected)
-                ids.removeAll(id);
-            else
-                ids << id;
-            m_store.selectNodes(m_boardId, ids);
-        } else if (!card->node()->selected || m_selectedCount != 1) {
-            m_store.selectNodes(m_boardId, {id});
-        }
-        if (m_pressCard)
-            m_pressCard->clickedAt(m_pressCard->mapFromScene(mapToScene(m_pressPos)), m_pressModifiers);
-        break;
-    }
-    case Press::Pane:
-        if (!m_pressMoved)
-            m_store.selectChild(m_boardId, std::nullopt);
-        break;
-    case Press::Forwarded:
-    case Press::None:
+    if (!m_pointer.release(event))
         QGraphicsView::mouseReleaseEvent(event);
-        break;
-    }
-    m_pressCard.clear();
+}
+
+void CanvasView::restoreCursor()
+{
+    if (m_drawing)
+        QAbstractScrollArea::viewport()->setCursor(m_eraserCursor ? eraserCursor()
+                                                                  : QCursor(Qt::CrossCursor));
+    else
+        QAbstractScrollArea::viewport()->unsetCursor();
 }
 
 void CanvasView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The canvas never zooms on a double click; cards may use it.
-    CardView* card = cardAt(event->position().toPoint());
-    const QPoint pos = event->position().toPoint();
-    if (ownsPointer(pos) || (card && card->wantsPointerAt(card->mapFromScene(mapToScene(pos))))) {
+    // The canvas never zooms on a double click; cards may use it. A double click no item takes
+    // is routed as a press (that never drags), then told to the card.
+    if (m_pointer.itemsTakeDoubleClick(event)) {
         QGraphicsView::mouseDoubleClickEvent(event);
         return;
     }
-    mousePressEvent(event);
-    if (card && m_press == Press::Card && event->button() == Qt::LeftButton)
-        card->doubleClicked(card->mapFromScene(mapToScene(pos)));
+    if (!m_pointer.press(event, false))
+        QGraphicsView::mousePressEvent(event);
+    m_pointer.doubleClicked(event);
 }
 
 void CanvasView::contextMenuEvent(QContextMenuEvent* event)
@@ -1105,7 +846,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        m_spaceHeld = true;
+        m_pointer.setSpaceHeld(true);
         event->accept();
         return;
     }
@@ -1160,7 +901,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
 void CanvasView::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        m_spaceHeld = false;
+        m_pointer.setSpaceHeld(false);
         event->accept();
         return;
     }
@@ -1176,7 +917,7 @@ void CanvasView::focusInEvent(QFocusEvent* event)
 
 void CanvasView::focusOutEvent(QFocusEvent* event)
 {
-    m_spaceHeld = false;
+    m_pointer.focusLost();
     QGraphicsView::focusOutEvent(event);
 }
 
@@ -1188,132 +929,31 @@ void CanvasView::setDrawingMode(bool on, bool eraser)
         v->setAcceptedMouseButtons(on ? Qt::NoButton : Qt::AllButtons);
         v->setFlag(QGraphicsItem::ItemIsFocusable, !on);
     }
-    if (on)
-        QAbstractScrollArea::viewport()->setCursor(eraser ? eraserCursor() : QCursor(Qt::CrossCursor));
-    else
-        QAbstractScrollArea::viewport()->unsetCursor();
-    placeToolbars();
+    restoreCursor();
+    m_toolbars.placeAll();
 }
 
 // ---- Drops ----------------------------------------------------------------------------------------
 
-CardView* CanvasView::fileTakerAt(const QPoint& viewPoint) const
-{
-    CardView* card = cardAt(viewPoint);
-    return card ? card->fileTakerAt(card->mapFromScene(mapToScene(viewPoint))) : nullptr;
-}
-
-void CanvasView::setFileDragCard(CardView* card)
-{
-    if (card == m_fileDragCard)
-        return;
-    if (m_fileDragCard)
-        m_fileDragCard->fileDragHover(false);
-    m_fileDragCard = card;
-    if (card)
-        card->fileDragHover(true);
-}
-
-namespace {
-
-// Files from the system carry local addresses; a link dragged from a browser carries a web
-// address, which the canvas does not take (the pointer shows that it cannot be dropped).
-bool hasLocalFiles(const QMimeData* mime)
-{
-    if (!mime->hasUrls())
-        return false;
-    const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-}
-
-} // namespace
-
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    m_dragKind.reset();
-    if (hasCardPayload(mime->formats())) {
-        m_dragKind = kindDuringDrag(mime->formats());
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else if (hasLocalFiles(mime)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    m_drops.enter(event);
 }
 
 void CanvasView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const QMimeData* mime = event->mimeData();
-    const bool tool = mime->hasFormat(QString::fromLatin1(kNodeMime));
-    if (!tool && !hasLocalFiles(mime)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(tool ? Qt::MoveAction : Qt::CopyAction);
-    event->accept();
-    setFileDragCard(tool ? nullptr : fileTakerAt(event->position().toPoint()));
-    std::optional<DropTarget> target;
-    const bool columnable = !m_dragKind || typeTraits(*m_dragKind).columnCapable;
-    // Over a card that takes the files itself no column offers a place for them.
-    if (m_columnTarget && columnable && !m_fileDragCard)
-        target = m_columnTarget(event->position().toPoint(), m_dragKind);
-    if (m_store.state().dropTarget != target)
-        m_store.setDropTarget(target);
+    m_drops.move(event);
 }
 
 void CanvasView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    setFileDragCard(nullptr);
-    if (m_store.state().dropTarget)
-        m_store.setDropTarget(std::nullopt);
+    m_drops.leave();
     QGraphicsView::dragLeaveEvent(event);
 }
 
 void CanvasView::dropEvent(QDropEvent* event)
 {
-    const std::optional<DropTarget> target = m_store.state().dropTarget;
-    if (target)
-        m_store.setDropTarget(std::nullopt);
-    const QPointF p = toCanvas(event->position());
-    const QMimeData* mime = event->mimeData();
-    if (mime->hasFormat(QString::fromLatin1(kNodeMime))) {
-        const auto kind = kindAtDrop(*mime);
-        if (!kind) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        if (*kind == NodeType::drawing) {
-            Q_EMIT drawingRequested(p);
-            return;
-        }
-        AddNodeOptions options;
-        options.data = initialDataAtDrop(*mime);
-        if (target && typeTraits(*kind).columnCapable) {
-            options.index = target->index;
-            m_store.addNode(target->boardId, *kind, {p.x(), p.y()}, options);
-        } else {
-            m_store.addNode(m_boardId, *kind, {p.x(), p.y()}, options);
-        }
-        return;
-    }
-    setFileDragCard(nullptr);
-    if (mime->hasUrls()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        // A card that takes files gets the first say; what it leaves lands on the canvas.
-        if (CardView* taker = fileTakerAt(event->position().toPoint());
-            taker && taker->dropFiles(mime->urls()))
-            return;
-        if (m_fileDropHandler)
-            m_fileDropHandler({mime->urls(), {p.x(), p.y()}, target});
-        return;
-    }
-    event->ignore();
+    m_drops.drop(event);
 }
 
 } // namespace pinora

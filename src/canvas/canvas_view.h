@@ -1,8 +1,13 @@
 #pragma once
 
 #include "canvas/card_view_registry.h"
+#include "canvas/dot_background.h"
+#include "canvas/drop_router.h"
 #include "canvas/palette/tool_payload.h"
+#include "canvas/pointer_router.h"
 #include "canvas/theme.h"
+#include "canvas/toolbar_anchors.h"
+#include "canvas/viewport_geometry.h"
 #include "document/records.h"
 #include "document/state.h"
 
@@ -33,13 +38,6 @@ struct CanvasMenuRequest {
     Point point; // pane: where the pointer was, in canvas units
 };
 
-// A drop of files onto the canvas: where it landed (canvas units) and the column it targeted.
-struct CanvasFileDrop {
-    QList<QUrl> urls;
-    Point point;
-    std::optional<DropTarget> target;
-};
-
 // The canvas of the current board: cards on an unbounded plane that the user pans and zooms.
 //
 // One QGraphicsItem per card, made by the card-view registry, stacked in the order of the
@@ -57,15 +55,12 @@ struct CanvasFileDrop {
 class CanvasView : public QGraphicsView {
     Q_OBJECT
 public:
-    static constexpr double kMinZoom = 0.1;
-    static constexpr double kMaxZoom = 3;
+    static constexpr double kMinZoom = pinora::kMinZoom;
+    static constexpr double kMaxZoom = pinora::kMaxZoom;
     static constexpr double kZoomStep = 1.2;
-    static constexpr double kGridSpacing = 24;
-    static constexpr double kDotSize = 1.25;
     static constexpr int kRestMs = 150;
     static constexpr double kPixelsPerLine = 20;
-    static constexpr int kToolbarGap = 10;
-    static constexpr int kClickSlop = 4;
+    static constexpr int kToolbarGap = pinora::kToolbarGap;
     static constexpr double kSelectedRaise = 1e7; // above every unselected card of any board
     static constexpr double kOverlayZ = 3e7;
 
@@ -80,7 +75,7 @@ public:
     Viewport liveViewport() const;
     // Sets the transform at once (zoom clamped); nothing is saved.
     void setLiveViewport(const Viewport& viewport);
-    static double clampZoom(double zoom);
+    static double clampZoom(double zoom) { return pinora::clampZoom(zoom); }
 
     // Zoom about a point of the view (default: its centre); animated over 150 ms unless told not.
     void zoomTo(double zoom, std::optional<QPointF> anchor = std::nullopt, bool animated = true);
@@ -115,9 +110,7 @@ public:
     // kToolbarGap pixels from the card's edge, centred along it. Shown while enabled and either
     // forced or its card is the only selected card of the board. The canvas takes ownership;
     // the bar goes when its card view goes.
-    // AboveStart: left-aligned, kItemToolbarGap above (the toolbar of an item inside a column).
-    enum class ToolbarSide { Above, Right, Left, AboveStart };
-    static constexpr int kItemToolbarGap = 8;
+    using ToolbarSide = pinora::ToolbarSide;
     void addToolbar(CardView* card, QWidget* bar, ToolbarSide side = ToolbarSide::Above);
     void setToolbarSide(QWidget* bar, ToolbarSide side);
     void setToolbarEnabled(QWidget* bar, bool enabled);
@@ -129,23 +122,30 @@ public:
     using MenuHandler = std::function<void(const CanvasMenuRequest&, const QPoint& globalPos)>;
     void setMenuHandler(MenuHandler handler) { m_menuHandler = std::move(handler); }
     // Drop routing for files: handed to the file import with the drop point and column target.
-    using FileDropHandler = std::function<void(const CanvasFileDrop&)>;
-    void setFileDropHandler(FileDropHandler handler) { m_fileDropHandler = std::move(handler); }
+    void setFileDropHandler(DropRouter::FileDropHandler handler)
+    {
+        m_drops.setFileDropHandler(std::move(handler));
+    }
     // The column (with insertion index) under a view point for a dragged kind; none by default.
-    using ColumnTargetResolver =
-        std::function<std::optional<DropTarget>(const QPoint&, std::optional<NodeType>)>;
-    void setColumnTargetResolver(ColumnTargetResolver resolver) { m_columnTarget = std::move(resolver); }
+    void setColumnTargetResolver(DropRouter::ColumnTargetResolver resolver)
+    {
+        m_drops.setColumnTargetResolver(std::move(resolver));
+    }
 
     // Whether a view point lies on the box around a rectangle selection: a secondary click
     // there opens the card menu for every selected card.
     using SelectionBoxTest = std::function<bool(const QPoint&)>;
     void setSelectionBoxTest(SelectionBoxTest test) { m_selectionBoxAt = std::move(test); }
+    // Card drags and the selection rectangle, told about the presses that are theirs.
+    void setPointerGestures(PointerGestures* gestures) { m_pointer.setGestures(gestures); }
 
     // Drawing mode: cards ignore the pointer, no selection; crosshair, or the eraser cursor.
     void setDrawingMode(bool on, bool eraser = false);
     bool drawingMode() const { return m_drawing; }
     // Space is held down: the left button pans.
-    bool spaceHeld() const { return m_spaceHeld; }
+    bool spaceHeld() const { return m_pointer.spaceHeld(); }
+    // How many cards of the board are selected.
+    int selectedCount() const { return m_selectedCount; }
 
     // The empty-board hint and the fit-view button (for tests and grabs).
     QLabel* emptyHint() const { return m_hint; }
@@ -184,13 +184,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Toolbar {
-        QPointer<QWidget> bar;
-        QPointer<CardView> card;
-        ToolbarSide side = ToolbarSide::Above;
-        bool enabled = true;
-        bool forced = false;
-    };
+    friend class PointerRouter;
 
     void onStateChanged(const State& state, const State& previous);
     // Hands the store's edit request to the card view that shows the card, once.
@@ -209,18 +203,14 @@ private:
     void startMove();
     void endMove();
     void saveViewport();
-    void placeToolbars();
-    void placeToolbar(const Toolbar& t);
-    bool toolbarVisible(const Toolbar& t) const;
-    CardView* fileTakerAt(const QPoint& viewPoint) const;
-    void setFileDragCard(CardView* card);
     void updateHint();
     void placeControls();
     void handleReveal(const State& state, const State& previous);
     void animateTo(const Viewport& target, int durationMs, std::optional<QPointF> zoomAnchor);
     void stopAnimation();
     bool editingText() const;
-    bool ownsPointer(const QPoint& viewPoint) const;
+    // The pointer's cursor when no gesture shows its own: drawing mode's, else the default.
+    void restoreCursor();
     void openMenu(const CanvasMenuRequest& request, const QPoint& globalPos);
     QStringList selectedIds() const;
 
@@ -235,18 +225,11 @@ private:
     quint64 m_cardsGeneration = 0;
     CardFocusChain* m_cardFocus = nullptr;
     int m_selectedCount = 0;
-    std::vector<Toolbar> m_toolbars;
+    ToolbarAnchors m_toolbars{*this};
+    PointerRouter m_pointer{*this};
+    DropRouter m_drops{*this};
+    DotBackground m_background;
 
-    // Pointer state.
-    enum class Press { None, Pan, Card, Pane, Forwarded };
-    Press m_press = Press::None;
-    Qt::MouseButton m_pressButton = Qt::NoButton;
-    QPoint m_pressPos;
-    QPoint m_lastPanPos;
-    QPointer<CardView> m_pressCard;
-    Qt::KeyboardModifiers m_pressModifiers;
-    bool m_pressMoved = false;
-    bool m_spaceHeld = false;
     bool m_moving = false;
     bool m_drawing = false;
     bool m_eraserCursor = false;
@@ -265,11 +248,7 @@ private:
     QToolButton* m_fitButton = nullptr;
 
     MenuHandler m_menuHandler;
-    FileDropHandler m_fileDropHandler;
-    ColumnTargetResolver m_columnTarget;
     SelectionBoxTest m_selectionBoxAt;
-    std::optional<NodeType> m_dragKind;
-    QPointer<CardView> m_fileDragCard; // the card files are dragged over, when it takes files
 };
 
 } // namespace pinora

@@ -146,9 +146,7 @@ void CardFocusChain::bringIntoView(const CardView* card)
     const Viewport v = m_canvas.liveViewport();
     // Centring on the canvas point that then sits in the middle of the view gives that pan,
     // and saves it as a finished move.
-    const double x = v.x + dx, y = v.y + dy;
-    m_canvas.centerOn({(surface->width() / 2.0 - x) / v.zoom, (surface->height() / 2.0 - y) / v.zoom}, v.zoom,
-                      0);
+    m_canvas.centerOn(centerOf({v.x + dx, v.y + dy, v.zoom}, surface->size()), v.zoom, 0);
 }
 
 void CardFocusChain::focusChanged(QGraphicsItem* now, QGraphicsItem* before)

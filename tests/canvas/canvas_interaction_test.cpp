@@ -290,3 +290,31 @@ TEST(CardDrag, LosingTheFocusMidDragEndsTheGesture)
     f.store.undo();
     EXPECT_EQ(f.node(a)->position, (Point{100, 100}));
 }
+
+TEST(CardDrag, ASecondButtonEndsTheDragAndADoubleClickNeverStartsOne)
+{
+    InteractionFixture f;
+    const QString a = f.addCard({100, 100}, 100, 60);
+    f.canvas->setFocus();
+    // A secondary press mid-drag: the drag ends where it was, as one undo step.
+    QTest::mousePress(f.surface(), Qt::LeftButton, {}, {150, 130});
+    f.move({250, 230});
+    QTest::mousePress(f.surface(), Qt::RightButton, Qt::NoModifier, {250, 230});
+    EXPECT_FALSE(f.interaction->cardDrag().active());
+    EXPECT_FALSE(f.store.history().gestureOpen());
+    QTest::mouseRelease(f.surface(), Qt::RightButton, {}, {250, 230});
+    QTest::mouseRelease(f.surface(), Qt::LeftButton, {}, {250, 230});
+    EXPECT_EQ(f.node(a)->position, (Point{200, 200}));
+    f.store.undo();
+    EXPECT_EQ(f.node(a)->position, (Point{100, 100}));
+
+    // The press of a double click opens the card; moving on from it drags nothing.
+    QTest::mouseClick(f.surface(), Qt::LeftButton, {}, {150, 130});
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(150, 130),
+                      f.surface()->mapToGlobal(QPointF(150, 130)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(f.surface(), &twice);
+    f.move({250, 230});
+    QTest::mouseRelease(f.surface(), Qt::LeftButton, {}, {250, 230});
+    EXPECT_EQ(f.node(a)->position, (Point{100, 100}));
+}

@@ -292,6 +292,20 @@ TEST(CanvasView, ToolbarsKeepTheirScreenSizeTenPixelsFromTheCard)
     EXPECT_TRUE(bar.isNull()) << "the bar goes with its card";
 }
 
+TEST(CanvasView, ToolbarsSitOnTheirSideOfTheCard)
+{
+    const QRectF card(100, 200, 300, 80); // view pixels
+    const QSize bar(121, 40);
+    struct Case {
+        ToolbarSide side;
+        QPoint topLeft;
+    };
+    // Centred halves round up: 250 - 60.5 is 190.
+    for (const Case c : {Case{ToolbarSide::Above, {190, 150}}, Case{ToolbarSide::AboveStart, {100, 152}},
+                         Case{ToolbarSide::Right, {410, 220}}, Case{ToolbarSide::Left, {-31, 220}}})
+        EXPECT_EQ(toolbarTopLeft(card, bar, c.side), c.topLeft) << int(c.side);
+}
+
 TEST(CanvasView, ToolDropsAddCardsAndFilesGoToTheImport)
 {
     CanvasFixture f;

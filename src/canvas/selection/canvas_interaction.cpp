@@ -21,8 +21,8 @@ CanvasInteraction::CanvasInteraction(BoardStore& store, CanvasView& canvas)
       m_guideItem(new SnapGuideItem(m_guides, canvas.overlayLayer())), m_drag(store, canvas, m_guides),
       m_rectangle(store, canvas), m_box(new SelectionBox(canvas, m_drag, canvas.overlayLayer()))
 {
-    canvas.viewport()->installEventFilter(this);
     canvas.installEventFilter(this);
+    canvas.setPointerGestures(this);
     canvas.setSelectionBoxTest([this](const QPoint& viewPoint) {
         return m_box->isVisible() && m_box->rect().contains(m_canvas.toCanvas(viewPoint));
     });
@@ -50,6 +50,7 @@ CanvasInteraction::~CanvasInteraction()
 {
     // The guide item lives in the canvas's scene, which goes first when the canvas goes.
     if (m_scene) {
+        m_canvas.setPointerGestures(nullptr);
         delete m_guideItem;
         delete m_box;
     }
@@ -75,124 +76,76 @@ QStringList CanvasInteraction::selectedIds() const
 
 bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        if (watched == m_canvas.viewport())
-            return pointerEvent(event);
-        break;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        if (watched == &m_canvas)
-            return keyEvent(static_cast<QKeyEvent*>(event));
-        break;
-    case QEvent::FocusOut:
-        if (watched == &m_canvas) {
-            m_spaceHeld = false;
-            // The release may never come (another window took over): end what the press began
-            // where the pointer was last seen, so the gesture is closed and nothing stays half-done.
-            if (m_drag.active()) {
-                m_drag.stop(m_drag.lastViewPoint());
-                m_canvas.viewport()->unsetCursor();
-            }
-            m_rectangle.cancel();
-            m_press = Press::None;
-        }
-        break;
-    default:
-        break;
-    }
+    if (watched == &m_canvas && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        return keyEvent(static_cast<QKeyEvent*>(event));
     return false;
 }
 
-bool CanvasInteraction::pointerEvent(QEvent* event)
+void CanvasInteraction::pressStarting(QPointF viewPos)
 {
-    auto* e = static_cast<QMouseEvent*>(event);
-    const QPointF pos = e->position();
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_press = Press::None;
-        const QPoint p = pos.toPoint();
-        // A press anywhere but on the selection box puts the box away.
-        if (m_box->isVisible() && !m_box->rect().contains(m_canvas.toCanvas(pos)))
-            m_box->hide();
-        if (e->button() != Qt::LeftButton || m_spaceHeld || m_canvas.drawingMode())
-            return false;
-        // What the card or its own controls take is theirs.
-        QGraphicsItem* top = m_canvas.itemAt(p);
-        if (top == m_box)
-            return false; // the box drags the selection itself
-        const bool ownItem = top && top != m_canvas.overlayLayer() &&
-                             top->parentItem() != m_canvas.overlayLayer() && !dynamic_cast<CardView*>(top) &&
-                             (top->acceptedMouseButtons() & Qt::LeftButton);
-        CardView* card = m_canvas.cardAt(p);
-        if (ownItem || (card && card->wantsPointerAt(card->mapFromScene(m_canvas.mapToScene(p)))))
-            return false;
-        m_pressPos = pos;
-        if (card) {
-            m_press = Press::Card;
-            m_pressCard = card->nodeId();
-        } else {
-            m_press = Press::Pane;
-        }
-        return false;
-    }
-    if (event->type() == QEvent::MouseMove) {
-        if (m_press == Press::Card) {
-            if (!m_drag.active()) {
-                if ((pos - m_pressPos).manhattanLength() <= kDragSlop)
-                    return false;
-                const auto found = findNode(m_store.state(), m_canvas.boardId(), m_pressCard);
-                if (!found || !found->node->draggable) {
-                    m_press = Press::None;
-                    return false;
-                }
-                // Dragging an unselected card selects it first; a selected one brings the rest.
-                QStringList ids;
-                if (!found->node->selected) {
-                    m_store.selectNodes(m_canvas.boardId(), {m_pressCard});
-                    ids = {m_pressCard};
-                } else {
-                    for (const NodePtr& n : nodesOf(m_store.state(), m_canvas.boardId()))
-                        if (n->selected && n->draggable)
-                            ids << n->id;
-                }
-                m_canvas.viewport()->setCursor(Qt::ClosedHandCursor);
-                m_drag.start(ids, m_pressPos, e->modifiers());
+    // A press anywhere but on the selection box puts the box away.
+    if (m_box->isVisible() && !m_box->rect().contains(m_canvas.toCanvas(viewPos)))
+        m_box->hide();
+}
+
+void CanvasInteraction::moved(const PointerPress& press, QPointF pos, Qt::KeyboardModifiers modifiers)
+{
+    if (press.kind == PressKind::Card) {
+        if (!m_drag.active()) {
+            if (!press.pastDragSlop(pos))
+                return;
+            const auto found = findNode(m_store.state(), m_canvas.boardId(), press.cardId);
+            if (!found || !found->node->draggable)
+                return;
+            // Dragging an unselected card selects it first; a selected one brings the rest.
+            QStringList ids;
+            if (!found->node->selected) {
+                m_store.selectNodes(m_canvas.boardId(), {press.cardId});
+                ids = {press.cardId};
+            } else {
+                for (const NodePtr& n : nodesOf(m_store.state(), m_canvas.boardId()))
+                    if (n->selected && n->draggable)
+                        ids << n->id;
             }
-            m_drag.move(pos, e->modifiers());
-        } else if (m_press == Press::Pane) {
-            if (!m_rectangle.active()) {
-                if ((pos - m_pressPos).manhattanLength() <= CanvasView::kClickSlop)
-                    return false;
-                m_rectangle.start(m_pressPos);
-            }
-            m_rectangle.move(pos);
+            m_canvas.viewport()->setCursor(Qt::ClosedHandCursor);
+            m_drag.start(ids, press.pos, modifiers);
         }
-        return false;
+        m_drag.move(pos, modifiers);
+    } else if (press.kind == PressKind::Pane) {
+        if (!m_rectangle.active()) {
+            if (!press.pastClickSlop(pos))
+                return;
+            m_rectangle.start(press.pos);
+        }
+        m_rectangle.move(pos);
     }
-    // Release.
-    if (e->button() != Qt::LeftButton)
-        return false;
-    const Press press = m_press;
-    m_press = Press::None;
-    if (press == Press::Card && m_drag.active()) {
+}
+
+void CanvasInteraction::released(const PointerPress& press, QPointF pos)
+{
+    if (press.kind == PressKind::Card && m_drag.active()) {
         m_drag.stop(pos);
         m_canvas.viewport()->unsetCursor();
-    } else if (press == Press::Pane && m_rectangle.active()) {
+    } else if (press.kind == PressKind::Pane && m_rectangle.active()) {
         // The box goes around the selection once the release has been handled.
         if (m_rectangle.finish(pos))
             QMetaObject::invokeMethod(this, &CanvasInteraction::followSelection, Qt::QueuedConnection);
         else
             m_box->hide();
     }
-    return false;
+}
+
+void CanvasInteraction::cancelled()
+{
+    if (m_drag.active()) {
+        m_drag.stop(m_drag.lastViewPoint());
+        m_canvas.viewport()->unsetCursor();
+    }
+    m_rectangle.cancel();
 }
 
 bool CanvasInteraction::keyEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Space && !e->isAutoRepeat())
-        m_spaceHeld = e->type() == QEvent::KeyPress;
     if (m_drag.active()) {
         // Platforms differ in whether a modifier key's own event counts it as held: the key
         // itself says which.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/pointer_router.h"
 #include "canvas/selection/card_drag.h"
 #include "canvas/selection/selection_box.h"
 #include "canvas/selection/selection_rectangle.h"
@@ -17,14 +18,13 @@ namespace pinora {
 class BoardStore;
 class CanvasView;
 
-// Card drags, the selection rectangle and arrow-key moves on the canvas. It watches the
-// canvas's pointer and key events beside the view's own handling (which keeps clicks, panning
-// and menus): a left press on a card that moves more than 1 pixel drags the selected cards; on
-// empty canvas it draws the selection rectangle.
-class CanvasInteraction : public QObject {
+// Card drags, the selection rectangle and arrow-key moves on the canvas. The canvas's pointer
+// router hands it the presses that are its own (it keeps clicks, panning and menus): a card
+// press that moves past the drag slop drags the selected cards; a press on the empty canvas
+// that moves past the click slop draws the selection rectangle. Keys it watches beside the view.
+class CanvasInteraction : public QObject, private PointerGestures {
     Q_OBJECT
 public:
-    static constexpr int kDragSlop = 1;
     static constexpr double kArrowStep = 5;
     static constexpr double kArrowStepShift = 20;
 
@@ -40,8 +40,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Press { None, Card, Pane };
-    bool pointerEvent(QEvent* event);
+    void pressStarting(QPointF viewPos) override;
+    void moved(const PointerPress& press, QPointF viewPos, Qt::KeyboardModifiers modifiers) override;
+    void released(const PointerPress& press, QPointF viewPos) override;
+    void cancelled() override;
     bool keyEvent(QKeyEvent* event);
     bool editingText() const;
     QStringList selectedIds() const;
@@ -55,10 +57,6 @@ private:
     CardDrag m_drag;
     SelectionRectangle m_rectangle;
     SelectionBox* m_box;
-    Press m_press = Press::None;
-    QString m_pressCard;
-    QPointF m_pressPos;
-    bool m_spaceHeld = false;
 };
 
 } // namespace pinora

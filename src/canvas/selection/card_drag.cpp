@@ -158,9 +158,7 @@ void CardDrag::stop(const QPointF& viewPoint)
     if (target && !target->index) {
         // Into a board (a tile or a breadcrumb): centred in the window's view of that board.
         const Viewport v = s.viewportByBoard.value(target->boardId, Viewport{});
-        const QWidget* surface = m_canvas.viewport();
-        const Point center{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
-        m_store.moveNodes(m_boardId, m_ids, target->boardId, center);
+        m_store.moveNodes(m_boardId, m_ids, target->boardId, centerOf(v, m_canvas.viewport()->size()));
     } else if (target) {
         m_store.moveNodes(m_boardId, m_ids, target->boardId, {0, 0}, target->index);
     } else {

@@ -156,9 +156,7 @@ void ChildItemDrag::drop(const QPoint& global)
         // Into a board: centred in the window's view of it.
         const State& s = store.state();
         const Viewport v = s.viewportByBoard.value(target->boardId, Viewport{});
-        const QWidget* surface = canvas.viewport();
-        const Point center{(surface->width() / 2.0 - v.x) / v.zoom, (surface->height() / 2.0 - v.y) / v.zoom};
-        store.moveNodes(from, {id}, target->boardId, center);
+        store.moveNodes(from, {id}, target->boardId, centerOf(v, canvas.viewport()->size()));
     } else if (target) {
         store.moveNodes(from, {id}, target->boardId, {0, 0}, target->index);
     } else if (onCanvas) {

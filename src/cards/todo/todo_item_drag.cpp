@@ -159,10 +159,7 @@ void TodoItemDrag::drop(const QPoint& global)
         } else if (target) {
             board = target->boardId;
             const Viewport v = store.state().viewportByBoard.value(board, Viewport{});
-            const QWidget* surface = canvas.viewport();
-            const Point center{(surface->width() / 2.0 - v.x) / v.zoom,
-                               (surface->height() / 2.0 - v.y) / v.zoom};
-            made = store.addNode(board, NodeType::todo, center, options);
+            made = store.addNode(board, NodeType::todo, centerOf(v, canvas.viewport()->size()), options);
         } else {
             board = store.state().currentBoardId;
             const QPointF corner = canvas.toCanvas(cornerView);
