@@ -24,5 +24,6 @@ int runMigrate(const QStringList& arguments);
 int runImport(const QStringList& arguments);
 int runBackup(const QStringList& arguments);
 int runSearch(const QStringList& arguments);
+int runExport(const QStringList& arguments);
 
 } // namespace pinora::cli

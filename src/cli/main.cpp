@@ -1,9 +1,11 @@
 #include "cli/commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstring>
+#include <memory>
 
 namespace pinora::cli {
 
@@ -36,6 +38,11 @@ std::span<const Command> commands()
          "matched words in [brackets], or one JSON object per hit; reads without waiting for Pinora to "
          "close; exit 0 found, 1 nothing found, 2 unreadable",
          runSearch},
+        {"export", "(BOARD-NAME | BOARD-ID) --format folder --out PATH [--data DIR]",
+         "write a board and every board below it as open files: a JSON Canvas file and a Markdown file per "
+         "board (sub-boards in folders below) and their pictures and files in assets/; PATH must be an empty "
+         "or new folder; reads without waiting for Pinora to close; exit 1 failed, 2 usage",
+         runExport},
     };
     return list;
 }
@@ -55,9 +62,15 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Exports draw figures and cards with the canvas's own code, which needs the GUI machinery;
+    // they draw offscreen, so no display is needed.
+    const bool draws = argc > 1 && std::strcmp(argv[1], "export") == 0;
+    if (draws && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        draws ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QTextStream err(stderr);
-    QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app->arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
         arguments.first() == QLatin1String("-h")) {
         QTextStream out(stdout);

@@ -1,15 +1,13 @@
 #include "cli/commands.h"
+#include "cli/stored_state.h"
 
 #include "document/state.h"
 #include "host/local_host_services.h"
-#include "persistence/board_document.h"
-#include "richtext/stored_html.h"
 #include "search/search_hit_lines.h"
 #include "search/search_results.h"
 #include "search/search_snippet.h"
 
 #include <QCommandLineParser>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -98,28 +96,13 @@ int runSearch(const QStringList& arguments)
         return kUnreadable;
     }
     LocalHostServices host({{BaseDirectory::AppData, folder}, {BaseDirectory::AppLocalData, folder}});
-    const QString name = QStringLiteral("board.json");
-    std::optional<QByteArray> text;
-    if (auto exists = host.exists(name); !exists) {
-        err << "pinora-cli search: could not read " << exists.error() << '\n';
-        return kUnreadable;
-    } else if (*exists) {
-        auto bytes = host.readFile(name);
-        if (!bytes) {
-            err << "pinora-cli search: could not read " << bytes.error() << '\n';
-            return kUnreadable;
-        }
-        text = std::move(*bytes);
-    }
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const BoardLoad load =
-        loadBoardDocument(std::move(text), initialState(liveContext()), &plainTextToNoteHtml, now);
-    if (load.outcome == BoardLoad::Outcome::refused) {
-        err << "pinora-cli search: board.json cannot be read: " << load.error << '\n';
+    const auto stored = readStoredState(host);
+    if (!stored) {
+        err << "pinora-cli search: " << stored.error() << '\n';
         return kUnreadable;
     }
 
-    const State& s = load.state;
+    const State& s = *stored;
     const SearchQuery query(typed);
     SearchCache cache;
     const std::vector<SearchHit> hits = searchDocument(s, query, cache);
