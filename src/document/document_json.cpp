@@ -139,19 +139,23 @@ public:
     template <size_t N> void number(const char (&name)[N], double v) { key(name), number(v); }
     template <size_t N> void boolean(const char (&name)[N], bool b) { key(name), boolean(b); }
 
-    // The text written so far; the writer is done with it.
+    // The text written so far; the writer is done with it. The room left over is given back: the
+    // text of a large board is kept in memory for as long as it is the latest.
     QByteArray take()
     {
         m_bytes.resize(qsizetype(m_p - m_bytes.data()));
+        m_bytes.squeeze();
         return std::move(m_bytes);
     }
 
 private:
     // The text is built in place in the QByteArray handed out at the end, so it is never copied.
+    // Capacity is reserved exactly: resize() alone rounds large buffers up to a power of two.
     void grow(size_t need)
     {
         const size_t used = m_bytes.isEmpty() ? 0 : size_t(m_p - m_bytes.data());
-        const size_t capacity = std::max(need + used, 2 * size_t(m_bytes.size()));
+        const size_t capacity = std::max(need + used, size_t(m_bytes.size()) * 3 / 2);
+        m_bytes.reserve(qsizetype(capacity));
         m_bytes.resize(qsizetype(capacity));
         m_p = m_bytes.data() + used;
         m_end = m_bytes.data() + capacity;
@@ -657,7 +661,9 @@ QByteArray boardDocumentJson(const State& s)
 {
     size_t cards = 0;
     s.nodesByBoard.forEach([&](const QString&, const NodeList& list) { cards += list.size(); });
-    Out o(4096 + cards * 512);
+    // About 300 bytes a card in typical boards; growing past a low guess costs less than
+    // holding a high one.
+    Out o(4096 + cards * 256);
     o.beginObject();
     o.key("state");
     writeState(o, s);

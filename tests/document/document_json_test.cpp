@@ -32,6 +32,8 @@ TEST(DocumentJson, EveryKindOfCardSurvivesSaveAndLoad)
     // loaded must give the same text, byte for byte.
     const State generated = bench::generateDocument(20, 400, 100).state;
     const QByteArray first = boardDocumentJson(generated);
+    // The text is kept in memory while it is the latest: it holds no spare room.
+    EXPECT_LE(first.capacity() - first.size(), 16) << first.capacity() << " for " << first.size();
     ReadReport report;
     const State loaded = read(first, report);
     EXPECT_TRUE(report.problems.isEmpty()) << report.problems.join("; ").toStdString();

@@ -113,6 +113,37 @@ TEST(MarkdownImport, Sections)
     EXPECT_EQ(headed.boards[0].name, "Two");
 }
 
+TEST(MarkdownImport, ExportsBeyondTheBoundsAreRefusedWhileRead)
+{
+    // Each section is a board and a board card; each item a card.
+    struct Case {
+        const char* text;
+        qsizetype boards, cards;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"# a\n# b\n", 2, 100, false},
+        {"# a\n# b\n# c\n", 2, 100, true},
+        {"# a\nnote\n\n- [ ] task\n", 10, 3, false},
+        {"# a\nnote\n\n- [ ] task\n\nmore\n", 10, 3, true},
+        {"loose\n\n1. merged into the note above\n", 10, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = readMarkdownExport(QString::fromUtf8(c.text), {c.boards, c.cards});
+        EXPECT_EQ(!read, c.refused);
+        if (!read)
+            EXPECT_TRUE(read.error().startsWith("the export makes more than")) << read.error().toStdString();
+    }
+    // By default the bounds leave room for large exports: 111,000 boards read.
+    QString headings;
+    for (int i = 0; i < 111'000; ++i)
+        headings += QStringLiteral("# B%1\n").arg(i);
+    const auto large = readMarkdownExport(headings);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->boards.size(), 110'999u);
+}
+
 TEST(MarkdownImport, ListMarkerTest)
 {
     for (const char* yes : {"• a", "· a", "▪ a", "◦ a", "12. a", "3) a", "z. a", "a)\tb"})

@@ -1,7 +1,9 @@
 #include "io/import/markdown_import.h"
 
 #include <QRegularExpression>
-#include <QStringList>
+#include <QStringTokenizer>
+
+#include <limits>
 
 namespace pinora {
 
@@ -29,7 +31,7 @@ const QRegularExpression& taskPattern()
     return re;
 }
 
-bool isBlank(const QString& line)
+bool isBlank(QStringView line)
 {
     for (QChar c : line)
         if (!c.isSpace())
@@ -38,19 +40,19 @@ bool isBlank(const QString& line)
 }
 
 // Cheap first-character checks keep the patterns off most lines of a large export.
-bool isHeading(const QString& line)
+bool isHeading(QStringView line)
 {
     return line.startsWith(QLatin1Char('#')) && headingPattern().match(line).hasMatch();
 }
-bool isImageLine(const QString& line)
+bool isImageLine(QStringView line)
 {
     return line.startsWith(QLatin1String("![")) && imagePattern().match(line).hasMatch();
 }
-bool isLinkLine(const QString& line)
+bool isLinkLine(QStringView line)
 {
     return line.startsWith(QLatin1Char('[')) && linkPattern().match(line).hasMatch();
 }
-bool isTaskLine(const QString& line)
+bool isTaskLine(QStringView line)
 {
     return line.startsWith(QLatin1String("- [")) && taskPattern().match(line).hasMatch();
 }
@@ -60,32 +62,47 @@ struct Paragraph {
     qsizetype end = 0;   // one past the last line
 };
 
-std::optional<Paragraph> paragraphFrom(const QStringList& lines, qsizetype i)
+// The export's lines, pointing into its text: a large export is not copied line by line.
+using Lines = std::vector<QStringView>;
+
+std::optional<Paragraph> paragraphFrom(const Lines& lines, qsizetype i)
 {
-    while (i < lines.size() && isBlank(lines[i]))
+    const auto size = qsizetype(lines.size());
+    while (i < size && isBlank(lines[size_t(i)]))
         ++i;
-    if (i >= lines.size())
+    if (i >= size)
         return std::nullopt;
     Paragraph p{i, i};
-    while (p.end < lines.size() && !isBlank(lines[p.end]))
+    while (p.end < size && !isBlank(lines[size_t(p.end)]))
         ++p.end;
     return p;
 }
 
-QString joined(const QStringList& lines, const Paragraph& p)
+QString joined(const Lines& lines, const Paragraph& p)
 {
-    return lines.mid(p.begin, p.end - p.begin).join(QLatin1Char('\n'));
+    QString text;
+    for (qsizetype k = p.begin; k < p.end; ++k) {
+        if (k > p.begin)
+            text += QLatin1Char('\n');
+        text += lines[size_t(k)];
+    }
+    return text;
 }
 
 class Parser {
 public:
-    explicit Parser(const QStringList& lines) : m_lines(lines) {}
+    Parser(const Lines& lines, const MarkdownLimits& limits) : m_lines(lines), m_limits(limits) {}
 
-    ImportDocument run()
+    std::expected<ImportDocument, QString> run()
     {
         qsizetype i = 0;
-        while (i < m_lines.size()) {
-            const QString& line = m_lines[i];
+        const auto count = qsizetype(m_lines.size());
+        while (i < count) {
+            if (tooLarge())
+                return std::unexpected(tooLargeError());
+            if (m_limits.cancelled && i % 4096 == 0 && m_limits.cancelled->load(std::memory_order_relaxed))
+                return ImportDocument();
+            const QStringView line = m_lines[size_t(i)];
             if (isBlank(line)) {
                 ++i;
                 continue;
@@ -113,6 +130,8 @@ public:
             }
             i = paragraph(i);
         }
+        if (tooLarge())
+            return std::unexpected(tooLargeError());
         ImportDocument doc;
         if (m_sections.empty()) {
             doc.root.name = QString::fromLatin1(kImportedBoardName);
@@ -125,6 +144,19 @@ public:
     }
 
 private:
+    // Every section becomes a board with a board card, every item a card.
+    bool tooLarge() const
+    {
+        const auto boards = qsizetype(m_sections.size());
+        return boards > m_limits.boards || m_items + boards > m_limits.cards;
+    }
+    QString tooLargeError() const
+    {
+        return QStringLiteral("the export makes more than %L1 boards or %L2 cards")
+            .arg(m_limits.boards)
+            .arg(m_limits.cards);
+    }
+
     ImportSection& current()
     {
         if (!m_current) {
@@ -133,14 +165,20 @@ private:
         }
         return m_sections.back();
     }
-    void add(ImportItem item) { current().items.push_back(std::move(item)); }
+    void add(ImportItem item)
+    {
+        current().items.push_back(std::move(item));
+        ++m_items;
+    }
 
     qsizetype heading(qsizetype i, qsizetype level, QString text)
     {
         // A trailing backslash is the export's line break inside a heading.
-        while (text.endsWith(QLatin1Char('\\')) && i + 1 < m_lines.size() && !isBlank(m_lines[i + 1])) {
+        while (text.endsWith(QLatin1Char('\\')) && i + 1 < qsizetype(m_lines.size()) &&
+               !isBlank(m_lines[size_t(i + 1)])) {
             text.chop(1);
-            text += QLatin1Char('\n') + m_lines[++i];
+            text += QLatin1Char('\n');
+            text += m_lines[size_t(++i)];
         }
         const QString cleaned = cleanMarkdownText(text);
         if (level == 1) {
@@ -159,7 +197,7 @@ private:
         if (const auto p = paragraphFrom(m_lines, i + 1)) {
             bool plain = true;
             for (qsizetype k = p->begin; k < p->end && plain; ++k) {
-                const QString& l = m_lines[k];
+                const QStringView l = m_lines[size_t(k)];
                 plain = !isHeading(l) && !isImageLine(l) && !isLinkLine(l) && !isTaskLine(l);
             }
             if (plain) {
@@ -176,9 +214,12 @@ private:
     qsizetype tasks(qsizetype i)
     {
         ImportTodo todo;
-        while (i < m_lines.size()) {
-            const auto m = taskPattern().match(m_lines[i]);
-            if (!m_lines[i].startsWith(QLatin1String("- [")) || !m.hasMatch())
+        while (i < qsizetype(m_lines.size())) {
+            const QStringView line = m_lines[size_t(i)];
+            if (!line.startsWith(QLatin1String("- [")))
+                break;
+            const auto m = taskPattern().match(line);
+            if (!m.hasMatch())
                 break;
             todo.items.push_back({cleanMarkdownText(m.captured(2)), m.captured(1) != QLatin1String(" ")});
             ++i;
@@ -198,13 +239,15 @@ private:
             if (last && startsWithListMarker(text))
                 last->text += QLatin1Char('\n') + text;
             else
-                section.items.push_back(ImportNote{text});
+                add(ImportNote{text});
         }
         return p->end;
     }
 
-    const QStringList& m_lines;
+    const Lines& m_lines;
+    const MarkdownLimits& m_limits;
     std::vector<ImportSection> m_sections;
+    qsizetype m_items = 0;
     bool m_current = false;
 };
 
@@ -258,13 +301,24 @@ bool startsWithListMarker(const QString& paragraph)
     return marker.match(paragraph).hasMatch();
 }
 
-ImportDocument parseMarkdownExport(const QString& text)
+std::expected<ImportDocument, QString> readMarkdownExport(const QString& text, const MarkdownLimits& limits)
 {
     QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = normalised.split(QLatin1Char('\n'));
-    return Parser(lines).run();
+    if (normalised.contains(QLatin1Char('\r'))) {
+        normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    Lines lines;
+    for (const QStringView line : QStringTokenizer(normalised, QLatin1Char('\n')))
+        lines.push_back(line);
+    return Parser(lines, limits).run();
+}
+
+ImportDocument parseMarkdownExport(const QString& text)
+{
+    MarkdownLimits unlimited;
+    unlimited.boards = unlimited.cards = std::numeric_limits<qsizetype>::max() / 2;
+    return *readMarkdownExport(text, unlimited);
 }
 
 } // namespace pinora
