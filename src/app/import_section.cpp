@@ -55,11 +55,32 @@ MilanoteImportSection::MilanoteImportSection(BoardStore& board, AssetStore& asse
         hintLabel(QStringLiteral("Takes a Markdown export or a board JSON dump; adds a board here."), this),
         1);
     column->addLayout(row);
-    m_progress = progressBar(QStringLiteral("Import progress"), this);
-    column->addWidget(m_progress);
+    m_progressRow = new QWidget(this);
+    auto* progress = new QHBoxLayout(m_progressRow);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(12);
+    m_progress = progressBar(QStringLiteral("Import progress"), m_progressRow);
+    m_progress->show();
+    m_cancel = dialogButton(QStringLiteral("Cancel"), ButtonLook::Plain, m_progressRow);
+    m_cancel->setAccessibleName(QStringLiteral("Cancel import"));
+    m_cancel->setToolTip(QStringLiteral("Stop the import; nothing is added"));
+    progress->addWidget(m_progress, 1);
+    progress->addWidget(m_cancel);
+    m_progressRow->hide();
+    column->addWidget(m_progressRow);
     m_status = new StatusLine(this);
     column->addWidget(m_status);
     connect(m_button, &QPushButton::clicked, this, &MilanoteImportSection::chooseFile);
+    connect(m_cancel, &QPushButton::clicked, this, &MilanoteImportSection::cancel);
+}
+
+MilanoteImportSection::~MilanoteImportSection()
+{
+    // The import's pool work reads the asset store, which may go right after this.
+    ImportRun run = std::exchange(m_run, {});
+    run.cancel();
+    run.wait();
+    m_reading.waitForFinished();
 }
 
 void MilanoteImportSection::chooseFile()
@@ -79,17 +100,39 @@ void MilanoteImportSection::setBusy(bool busy)
 {
     m_busy = busy;
     m_button->setEnabled(!busy);
-    if (!busy)
-        m_progress->hide();
+    if (busy) {
+        // Cancel is offered from the start; the bar fills once pictures are counted.
+        m_cancelled = false;
+        m_progress->setRange(0, 0);
+        m_progressRow->show();
+    } else {
+        m_progressRow->hide();
+    }
+}
+
+void MilanoteImportSection::cancel()
+{
+    if (!m_busy || m_cancelled)
+        return;
+    m_cancelled = true;
+    m_cancel->setEnabled(false);
+    m_run.cancel();
 }
 
 void MilanoteImportSection::start(const QString& path)
 {
     setBusy(true);
+    m_cancel->setEnabled(true);
     m_status->setStatus(importTexts::reading);
-    QtConcurrent::run([path] {
-        return readExport(path);
-    }).then(this, [this](std::expected<QByteArray, QString> text) {
+    auto reading = QtConcurrent::run([path] { return readExport(path); });
+    m_reading = QFuture<void>(reading);
+    reading.then(this, [this](std::expected<QByteArray, QString> text) {
+        m_reading = {};
+        if (m_cancelled) {
+            m_status->setStatus({});
+            setBusy(false);
+            return;
+        }
         if (!text) {
             log::warning(QStringLiteral("import failed"), text.error());
             m_status->setStatus(importTexts::failed);
@@ -118,9 +161,8 @@ void MilanoteImportSection::run(const QByteArray& text)
             return;
         self->m_progress->setRange(0, total);
         self->m_progress->setValue(done);
-        self->m_progress->show();
     };
-    runImport(
+    m_run = runImport(
         text, services,
         [self, http](const QString& status) {
             if (self)
@@ -134,9 +176,10 @@ void MilanoteImportSection::run(const QByteArray& text)
 
 void MilanoteImportSection::finish(ImportOutcome outcome)
 {
+    m_run = {};
     setBusy(false);
     if (!outcome)
-        return; // the status line already says "Import failed"; the reason is logged
+        return; // the status line says "Import failed" (the reason is logged), or nothing after Cancel
     // A board to open lands in the middle of the window.
     const QWidget* view = m_canvas.viewport();
     const QPointF center = m_canvas.toCanvas(QPointF(view->width() / 2.0, view->height() / 2.0));

@@ -4,6 +4,7 @@
 #include "io/import/import_operation.h"
 #include "io/preview/fetch_with_limits.h"
 
+#include <QFuture>
 #include <QWidget>
 
 #include <optional>
@@ -30,11 +31,15 @@ public:
 
     MilanoteImportSection(BoardStore& board, AssetStore& assets, NoticeStore& notices, CanvasView& canvas,
                           FilePicker& picker, QWidget* parent = nullptr);
+    // An import still running is stopped and waited for: it adds nothing.
+    ~MilanoteImportSection() override;
 
     // Where pictures are fetched from; by default a network service made for each import.
     void setNetwork(PreviewNetwork network) { m_network = std::move(network); }
 
     QPushButton* importButton() const { return m_button; }
+    // Shown while an import runs: stops it, and nothing is added.
+    QPushButton* cancelButton() const { return m_cancel; }
     StatusLine* status() const { return m_status; }
     QProgressBar* progress() const { return m_progress; }
     bool busy() const { return m_busy; }
@@ -52,6 +57,7 @@ private:
     void run(const QByteArray& text);
     void finish(ImportOutcome outcome);
     void setBusy(bool busy);
+    void cancel();
 
     BoardStore& m_board;
     AssetStore& m_assets;
@@ -61,8 +67,13 @@ private:
     std::optional<PreviewNetwork> m_network;
     QPushButton* m_button;
     StatusLine* m_status;
+    QWidget* m_progressRow;
     QProgressBar* m_progress;
+    QPushButton* m_cancel;
     bool m_busy = false;
+    bool m_cancelled = false; // the file is still being read when Cancel is pressed
+    QFuture<void> m_reading;  // the file read in the pool
+    ImportRun m_run;
 };
 
 } // namespace pinora

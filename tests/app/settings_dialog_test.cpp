@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 using namespace pinora;
@@ -540,6 +541,43 @@ TEST(ImportSection, MarkdownExportLandsOnTheCurrentBoardInOneUndoStep)
     app.board().switchBoard(home);
     EXPECT_EQ(nodesOf(app.board().state(), home).size(), 0u);
     EXPECT_EQ(app.board().state().boards.size(), 1u);
+}
+
+TEST(ImportSection, CancelStopsTheImportAndAddsNothing)
+{
+    PreviewFixture web;
+    Answer never;
+    never.silent = true; // the picture never comes: the import waits on it until cancelled
+    web.server.route("img.example", "/tram.png", never);
+
+    auto app = std::make_unique<App>();
+    MilanoteImportSection* section = app->dialog().importSection();
+    section->setNetwork(web.network());
+    app->addNote();
+    const QByteArray before = savedStateJson(app->board().state());
+    app->pickAnswer = QStringLiteral(PINORA_TEST_DATA "/import/export.md");
+    app->openByGear();
+    EXPECT_FALSE(section->cancelButton()->isVisible());
+    QTest::mouseClick(section->importButton(), Qt::LeftButton);
+    EXPECT_TRUE(section->cancelButton()->isVisible());
+    EXPECT_EQ(section->cancelButton()->accessibleName(), "Cancel import");
+    ASSERT_TRUE(waitUntil([&] { return section->status()->text() == "Fetching images 0/1"; }, 10000));
+    QTest::mouseClick(section->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !section->busy(); }));
+    spin(100);
+    EXPECT_EQ(section->status()->text(), "");
+    EXPECT_FALSE(section->cancelButton()->isVisible());
+    EXPECT_FALSE(section->progress()->isVisible());
+    EXPECT_TRUE(section->importButton()->isEnabled());
+    EXPECT_EQ(savedStateJson(app->board().state()), before);
+    EXPECT_FALSE(app->front.notices().notice());
+    EXPECT_TRUE(app->dialog().isOpen());
+
+    // Started again and left running: closing the program stops and waits for it.
+    QTest::mouseClick(section->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return section->status()->text() == "Fetching images 0/1"; }, 10000));
+    app.reset();
+    spin(100);
 }
 
 TEST(SettingsDialog, GrabShowsTheSizesAndColorsOfTheDesign)

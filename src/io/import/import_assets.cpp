@@ -27,13 +27,14 @@ struct LoadRun {
     int running = 0;
     int finished = 0;
     bool pumping = false;
+    bool stopped = false;
 
     void pump(const std::shared_ptr<LoadRun>& self)
     {
         if (pumping)
             return;
         pumping = true;
-        while (running < kImportLoadsAtOnce && next < keys.size()) {
+        while (!stopped && running < kImportLoadsAtOnce && next < keys.size()) {
             const QString key = keys[next++];
             ++running;
             loader(key, [self, key](LoadOutcome outcome) { self->finish(self, key, std::move(outcome)); });
@@ -45,6 +46,8 @@ struct LoadRun {
 
     void finish(const std::shared_ptr<LoadRun>& self, const QString& key, LoadOutcome outcome)
     {
+        if (stopped)
+            return;
         if (!outcome) {
             log::warning(warning,
                          (keyChars > 0 ? key.left(keyChars) : key) + QStringLiteral(": ") + outcome.error());
@@ -58,12 +61,19 @@ struct LoadRun {
             progress(finished, int(keys.size()));
         pump(self);
     }
+
+    void stop()
+    {
+        stopped = true;
+        if (done)
+            std::exchange(done, {})(std::move(results));
+    }
 };
 
 } // namespace
 
-void loadAll(const QStringList& keys, AssetLoader loader, ImportProgress progress, const QString& warning,
-             int keyChars, std::function<void(LoadedImages)> done)
+StopLoads loadAll(const QStringList& keys, AssetLoader loader, ImportProgress progress,
+                  const QString& warning, int keyChars, std::function<void(LoadedImages)> done)
 {
     auto run = std::make_shared<LoadRun>();
     run->keys = keys;
@@ -76,6 +86,10 @@ void loadAll(const QStringList& keys, AssetLoader loader, ImportProgress progres
     if (run->progress)
         run->progress(0, int(run->keys.size()));
     run->pump(run);
+    return [weak = std::weak_ptr<LoadRun>(run)] {
+        if (const auto run = weak.lock())
+            run->stop();
+    };
 }
 
 int failedCount(const LoadedImages& images)

@@ -32,12 +32,16 @@ using LoadedImages = QHash<QString, std::optional<LoadedImage>>;
 
 inline constexpr int kImportLoadsAtOnce = 6;
 
+// Stops the loads of one loadAll: no further load starts, and done runs at once with the loads
+// finished so far; loads still under way end unheard. Call it on the thread of the loads.
+using StopLoads = std::function<void()>;
+
 // Loads every key once (duplicates are loaded once), at most six at a time, reporting
 // (0, total) first and (done, total) after each load. A load that reports an error logs
 // `warning` with the key (its first `keyChars` characters when keyChars > 0) and the error.
 // done runs once all loads finished, on the thread that completes the last one.
-void loadAll(const QStringList& keys, AssetLoader loader, ImportProgress progress, const QString& warning,
-             int keyChars, std::function<void(LoadedImages)> done);
+StopLoads loadAll(const QStringList& keys, AssetLoader loader, ImportProgress progress,
+                  const QString& warning, int keyChars, std::function<void(LoadedImages)> done);
 
 int failedCount(const LoadedImages& images);
 

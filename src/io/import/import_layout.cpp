@@ -118,7 +118,7 @@ QStringList imageUrls(const ImportDocument& document)
 }
 
 ImportResult layoutImportDocument(const ImportDocument& document, const LoadedImages& images,
-                                  const ActionContext& ctx)
+                                  const ActionContext& ctx, const std::atomic_bool* cancelled)
 {
     ImportBundleBuilder builder(ctx);
     const QString rootId = builder.addBoard(document.root.name);
@@ -127,6 +127,8 @@ ImportResult layoutImportDocument(const ImportDocument& document, const LoadedIm
     std::vector<NodePtr> rootCards;
     double lastRowY = 0;
     for (size_t k = 0; k < document.boards.size(); ++k) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            break;
         const ImportSection& section = document.boards[k];
         const QString id = builder.addBoard(section.name);
         builder.setParent(id, rootId);

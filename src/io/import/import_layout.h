@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // Lays an import document out as boards and cards: each section a board with its items in
@@ -27,9 +28,10 @@ inline constexpr Viewport newBoardViewport{112, 72, 1};
 // Image addresses of all sections, each once, in order of first appearance.
 QStringList imageUrls(const ImportDocument& document);
 
-// The layout itself, given the outcome of every image load.
+// The layout itself, given the outcome of every image load. Once *cancelled turns true it stops
+// at the next board, and the result is incomplete: to be thrown away.
 ImportResult layoutImportDocument(const ImportDocument& document, const LoadedImages& images,
-                                  const ActionContext& ctx);
+                                  const ActionContext& ctx, const std::atomic_bool* cancelled = nullptr);
 
 // Loads the images with the loader (six at a time, progress as (0, total) then (done, total))
 // and lays the document out. context is asked once, after the loads, for the import's time.
