@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -34,8 +35,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <expected>
+#include <limits>
 #include <memory>
 
 using namespace pinora;
@@ -99,6 +102,15 @@ struct Session {
           window(QDir(folders.config).filePath(identity::windowStateFileName)), front(host, window)
     {
     }
+    // The window shown with its restored geometry, and its first frame painted.
+    void showFirstFrame(QImage& frame)
+    {
+        window.restoreAndShow();
+        // Layout and polish requests made while showing, then the frame itself.
+        QCoreApplication::sendPostedEvents();
+        QPainter p(&frame);
+        window.render(&p);
+    }
 };
 
 void BM_StartFromDataFolderToFirstFrame(benchmark::State& state)
@@ -113,12 +125,7 @@ void BM_StartFromDataFolderToFirstFrame(benchmark::State& state)
             break;
         }
         session->front.start();
-        session->window.restoreAndShow();
-        // Layout and polish requests made while showing, then the frame itself.
-        QCoreApplication::sendPostedEvents();
-        QPainter p(&frame);
-        session->window.render(&p);
-        p.end();
+        session->showFirstFrame(frame);
 
         state.PauseTiming();
         const State& loaded = session->front.boardStore().state();
@@ -144,6 +151,64 @@ BENCHMARK(BM_StartFromDataFolderToFirstFrame)
     ->MeasureProcessCPUTime()
     ->Iterations(3)
     ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// A document of a million cards over 500 boards (about 290 MB), the open board holding 2,000 of
+// them: the time to the window's first frame (the document is still being read then) and, as
+// "ready_ms", to the board on screen. Keys typed meanwhile are kept for the board. With the
+// argument 1 the document is read before the window shows, as small ones are, for comparison.
+void BM_MillionCardStartToFirstFrame(benchmark::State& state)
+{
+    static const UserFolders* folders = [] {
+        auto* made = new UserFolders;
+        made->board = bench::generateBoardJson(500, 1'000'000, 2000);
+        made->reset();
+        return made;
+    }();
+    QImage frame(identity::initialWidth, identity::initialHeight, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ready;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto session = std::make_unique<Session>(*folders);
+        if (!session->lock) {
+            state.SkipWithError("the data folder is locked");
+            break;
+        }
+        bool loaded = false;
+        QObject::connect(&session->front, &FrontEnd::ready, [&] { loaded = true; });
+        if (state.range(0) == 1)
+            session->front.setLoadInBackgroundFrom(std::numeric_limits<qint64>::max());
+        session->front.start();
+        loaded = !session->front.loading();
+        session->showFirstFrame(frame);
+
+        state.PauseTiming();
+        while (!loaded && clock.elapsed() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ready.push_back(double(clock.elapsed()));
+        const State& s = session->front.boardStore().state();
+        if (!loaded || nodesOf(s, s.currentBoardId).size() != 2000) {
+            state.SkipWithError("the board did not load as the benchmark expects");
+            break;
+        }
+        session.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        folders->reset();
+        state.ResumeTiming();
+    }
+    std::sort(ready.begin(), ready.end());
+    if (!ready.empty())
+        state.counters["ready_ms"] = ready[ready.size() / 2];
+    state.counters["MB"] = double(folders->board.size()) / 1048576;
+}
+BENCHMARK(BM_MillionCardStartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // The views alone, from documents already in memory: how much of the above is the window's

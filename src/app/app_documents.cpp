@@ -11,6 +11,13 @@ AppDocuments::AppDocuments(DataFolderStore& folder, BoardStore& board, SettingsS
 {
 }
 
+AppDocuments::AppDocuments(DataFolderStore& folder, BoardStore& board, SettingsStore& settings,
+                           BoardLoad load)
+    : m_folder(folder), m_writer(folder), m_board(board, folder, m_writer, std::move(load)),
+      m_settings(settings, folder)
+{
+}
+
 std::optional<AppDocuments::Notice> AppDocuments::takeNotice()
 {
     if (m_told)

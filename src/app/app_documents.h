@@ -18,6 +18,8 @@ class SettingsStore;
 class AppDocuments {
 public:
     AppDocuments(DataFolderStore& folder, BoardStore& board, SettingsStore& settings);
+    // With the board document already loaded (see BoardPersistence).
+    AppDocuments(DataFolderStore& folder, BoardStore& board, SettingsStore& settings, BoardLoad load);
 
     // What the user should hear about the stored documents (a file that exists but cannot be
     // read, a damaged or newer board kept as a copy); given once. lasting: the notice must stay

@@ -1,6 +1,7 @@
 #include "app/front_end.h"
 
 #include "app/app_documents.h"
+#include "app/loading_view.h"
 
 #include "app/release_gate.h"
 #include "app/root_view.h"
@@ -26,6 +27,7 @@
 #include "cards/menu/canvas_commands.h"
 #include "cards/menu/card_menu_controller.h"
 #include "document/board_store.h"
+#include "document/node_factory.h"
 #include "document/settings.h"
 #include "document/undo_history.h"
 #include "host/http_service.h"
@@ -33,12 +35,16 @@
 #include "persistence/asset_references.h"
 #include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
+#include "persistence/board_document.h"
 #include "persistence/data_folder_store.h"
+#include "richtext/stored_html.h"
 #include "richtext/title_formats.h"
 #include "support/log.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
+#include <QtConcurrent>
 
 namespace pinora {
 
@@ -49,6 +55,9 @@ FrontEnd::FrontEnd(HostServices& host, MainWindow& window, QObject* parent)
 
 FrontEnd::~FrontEnd()
 {
+    // A read still under way finishes unheard: its watcher goes with this object.
+    if (m_load)
+        m_load->waitForFinished();
     if (m_updates)
         m_updates->stopSchedule();
     // The views read the stores: they go first, even while the window lives on.
@@ -76,8 +85,47 @@ void FrontEnd::start()
     // Copy and Paste Style carry a title's bold, italic and underline through the rich-text rules.
     m_board->setTitleMarkFunctions({&titleMarks, &applyTitleMarks});
     m_settings = std::make_unique<SettingsStore>();
-    // Both documents are read now, before any view looks at them, and saved from here on.
-    m_documents = std::make_unique<AppDocuments>(*m_dataFolder, *m_board, *m_settings);
+    const std::optional<QByteArray> text = m_dataFolder->getItem(DataFolderStore::boardKey);
+    if (!text || text->size() < m_loadInBackgroundFrom) {
+        // Both documents are read now, before any view looks at them, and saved from here on.
+        m_documents = std::make_unique<AppDocuments>(*m_dataFolder, *m_board, *m_settings);
+        buildViews();
+        return;
+    }
+
+    // A large document is read in the pool. Nothing is saved until it is in the store, so the
+    // file cannot be replaced by the empty board meanwhile.
+    m_loading = true;
+    auto* loadingView = new LoadingView(m_theme.canvas(), &m_window);
+    m_window.setCentralWidget(loadingView);
+    loadingView->setFocus(Qt::OtherFocusReason);
+    // A watcher reports through the event loop even when the read is already done, so the
+    // window always shows first.
+    m_load = new QFutureWatcher<BoardLoad>(this);
+    connect(m_load, &QFutureWatcherBase::finished, this,
+            [this, loadingView = QPointer<LoadingView>(loadingView)] {
+                BoardLoad loaded = m_load->result();
+                std::exchange(m_load, nullptr)->deleteLater();
+                m_documents =
+                    std::make_unique<AppDocuments>(*m_dataFolder, *m_board, *m_settings, std::move(loaded));
+                std::vector<std::unique_ptr<QKeyEvent>> keys;
+                if (loadingView)
+                    keys = loadingView->takeKeys();
+                buildViews();
+                m_loading = false;
+                m_root->canvas().setFocus(Qt::OtherFocusReason);
+                deliverKeys(std::move(keys), &m_root->canvas());
+                Q_EMIT ready();
+            });
+    m_load->setFuture(
+        QtConcurrent::run([text = *text, initial = m_board->state(), now = nowTimestamp()]() mutable {
+            return loadBoardDocument(std::optional<QByteArray>(std::move(text)), initial,
+                                     &plainTextToNoteHtml, now);
+        }));
+}
+
+void FrontEnd::buildViews()
+{
     m_assets = std::make_unique<AssetStore>(m_host);
     wireAssetSweep();
 

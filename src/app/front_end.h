@@ -8,7 +8,9 @@
 #include "canvas/palette/tool_palette.h"
 #include "canvas/theme.h"
 #include "host/host_services.h"
+#include "persistence/board_document.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 
@@ -41,8 +43,18 @@ public:
     // Where updates come from; without it (before start) the app offers none.
     void setUpdateHost(UpdateHost host) { m_updateHost = std::move(host); }
 
-    // Opens the data folder, creates the stores and the root view in the window.
+    // Opens the data folder, creates the stores and the root view in the window. A large board
+    // document is read off the UI thread: the window shows that it is being opened meanwhile,
+    // keeps the keys typed and hands them to the board when it is there (ready()).
     void start();
+    // True from start() until a document read in the background is in its store and the views
+    // exist; the accessors of the views give nothing meanwhile.
+    bool loading() const { return m_loading; }
+
+    // Board documents from this size on are read in the background. Smaller ones are read before
+    // the window first shows, which is quicker than showing anything first.
+    static constexpr qint64 kLoadInBackgroundFrom = 8 * 1024 * 1024;
+    void setLoadInBackgroundFrom(qint64 bytes) { m_loadInBackgroundFrom = bytes; }
 
     DataFolderStore& dataFolder() const { return *m_dataFolder; }
     BoardStore& boardStore() const { return *m_board; }
@@ -59,10 +71,16 @@ public:
     SettingsStore& settings() const { return *m_settings; }
     SettingsDialog* settingsDialog() const { return m_settingsDialog; }
 
+Q_SIGNALS:
+    // The board is in its store and the views are up; emitted after a background read only.
+    void ready();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The views and everything that reads the stores, once the documents are in them.
+    void buildViews();
     void wireAssetSweep();
     void wireUpdates(RootView* root);
 
@@ -95,6 +113,9 @@ private:
     std::unique_ptr<UpdateController> m_updates;
     quint64 m_droppedSeen = 0;
     bool m_shown = false;
+    qint64 m_loadInBackgroundFrom = kLoadInBackgroundFrom;
+    bool m_loading = false;
+    QFutureWatcher<BoardLoad>* m_load = nullptr; // the background read of the board document
 };
 
 } // namespace pinora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,14 @@ public:
         m_filter.set(slot(p));
         m_ids.push_back(id);
         m_prefixes.push_back(p);
+        if (!m_index.isEmpty()) {
+            m_index.insert(id, int(m_ids.size() - 1));
+        } else if (m_ids.size() > kScanned) {
+            // Large sets (every card of a big board) find their ids through a hash instead.
+            m_index.reserve(qsizetype(m_ids.size() * 2));
+            for (size_t i = 0; i < m_ids.size(); ++i)
+                m_index.insert(m_ids[i], int(i));
+        }
     }
 
     // Position of the id in insertion order, or -1.
@@ -47,6 +56,8 @@ public:
         const uint64_t p = idPrefix(id);
         if (!m_filter.test(slot(p)))
             return -1;
+        if (!m_index.isEmpty())
+            return m_index.value(id, -1);
         for (size_t i = 0; i < m_ids.size(); ++i)
             if (m_prefixes[i] == p && m_ids[i] == id)
                 return int(i);
@@ -60,9 +71,13 @@ public:
 private:
     static size_t slot(uint64_t prefix) { return size_t((prefix * 0x9E3779B97F4A7C15ull) >> 52); }
 
+    // Up to this many ids a scan of their prefixes is quicker than hashing.
+    static constexpr size_t kScanned = 64;
+
     std::bitset<4096> m_filter;
     std::vector<QString> m_ids;
     std::vector<uint64_t> m_prefixes;
+    QHash<QString, int> m_index; // filled once there are more than kScanned ids
 };
 
 } // namespace pinora

@@ -165,7 +165,19 @@ BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, C
     } else {
         m_load = loadBoardDocument(folder.getItem(key), initial, plainTextToNoteHtml, now);
     }
+    adopt(store, folder, writer);
+}
 
+BoardPersistence::BoardPersistence(BoardStore& store, DataFolderStore& folder, CoalescingWriter& writer,
+                                   BoardLoad load, QObject* parent)
+    : QObject(parent), m_load(std::move(load))
+{
+    adopt(store, folder, writer);
+}
+
+void BoardPersistence::adopt(BoardStore& store, DataFolderStore& folder, CoalescingWriter& writer)
+{
+    const QString& key = DataFolderStore::boardKey;
     const std::optional<QByteArray> original = folder.getItem(key);
     if (original && (m_load.damaged() || m_load.newer())) {
         const QString reason = m_load.damaged() ? QStringLiteral("damaged") : QStringLiteral("newer");

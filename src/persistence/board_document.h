@@ -83,6 +83,10 @@ class BoardPersistence : public QObject {
 public:
     BoardPersistence(BoardStore& store, DataFolderStore& folder, CoalescingWriter& writer,
                      PlainTextToNoteHtml plainTextToNoteHtml, QObject* parent = nullptr);
+    // The same with the stored document already loaded (off the UI thread, from the folder's
+    // text for the board key, by loadBoardDocument with the store's state as the initial one).
+    BoardPersistence(BoardStore& store, DataFolderStore& folder, CoalescingWriter& writer, BoardLoad load,
+                     QObject* parent = nullptr);
 
     const BoardLoad& load() const { return m_load; }
     // The message for the notice banner when the stored board needed a copy kept; given once.
@@ -91,6 +95,8 @@ public:
     bool saving() const { return m_saving; }
 
 private:
+    void adopt(BoardStore& store, DataFolderStore& folder, CoalescingWriter& writer);
+
     BoardLoad m_load;
     bool m_saving = true;
     std::optional<QString> m_notice;

@@ -1,18 +1,24 @@
 #include "app/front_end.h"
+#include "app/loading_view.h"
+#include "app/root_view.h"
 #include "canvas/notice_store.h"
 #include "cards/drawing/drawing_mode.h"
 #include "common/faulty_host.h"
 #include "common/test_util.h"
 #include "document/board_store.h"
+#include "document/document_json.h"
 #include "host/local_host_services.h"
 #include "host/main_window.h"
 #include "persistence/asset_sweep.h"
 #include "persistence/coalescing_writer.h"
 #include "persistence/data_folder_store.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -337,4 +343,50 @@ TEST(FrontEnd, TheBoardSurvivesClosingAndStartingAgain)
     ASSERT_TRUE(cards);
     ASSERT_EQ(cards->size(), 1u);
     EXPECT_EQ((*cards)[0]->id, note);
+}
+
+TEST(FrontEnd, ALargeBoardOpensBehindAProgressAndGetsTheKeysTypedMeanwhile)
+{
+    Fixture f;
+    BoardStore saved;
+    const QString home = saved.state().rootBoardId;
+    for (int i = 0; i < 3; ++i)
+        saved.addNode(home, NodeType::text, {double(i) * 300, 0});
+    QDir().mkpath(f.data);
+    test::writeFile(f.data + "/board.json", boardDocumentJson(saved.state()));
+
+    FrontEnd front(f.host, f.window);
+    front.setLoadInBackgroundFrom(0); // any document counts as large
+    bool ready = false;
+    QObject::connect(&front, &FrontEnd::ready, [&] { ready = true; });
+    front.start();
+    ASSERT_TRUE(front.loading());
+    f.window.restoreAndShow();
+    ASSERT_TRUE(front.loading());
+    auto* loading = qobject_cast<LoadingView*>(f.window.centralWidget());
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->message()->text(), "Opening your boards\u2026");
+    EXPECT_TRUE(loading->progress()->isVisible());
+    EXPECT_EQ(loading->progress()->maximum(), 0); // busy
+
+    // Typed before the board is there: select every card, then delete them.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : loading;
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    ASSERT_TRUE(front.loading());
+    ASSERT_TRUE(test::waitUntil([&] { return ready; }, 10000));
+    EXPECT_FALSE(front.loading());
+    ASSERT_TRUE(front.rootView());
+    EXPECT_EQ(f.window.centralWidget(), front.rootView());
+    auto& store = front.boardStore();
+    EXPECT_EQ(store.state().rootBoardId, home);
+    EXPECT_EQ(store.state().nodesByBoard.find(home)->size(), 0u);
+    store.undo();
+    EXPECT_EQ(store.state().nodesByBoard.find(home)->size(), 3u);
+
+    // From here on changes are saved as usual.
+    store.redo();
+    f.window.close();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000));
+    EXPECT_FALSE(test::readFile(f.data + "/board.json").contains("\"type\":\"text\""));
 }
