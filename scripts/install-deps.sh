@@ -11,6 +11,7 @@ debian_packages=(
   fonts-inter
   zip unzip minisign python3 desktop-file-utils appstream
   xvfb xauth xdotool
+  libxcb-damage0-dev openbox
 )
 brew_packages=(cmake ninja ccache pkg-config clang-format qt rapidjson gumbo-parser zlib libsodium icu4c googletest
   google-benchmark minisign)

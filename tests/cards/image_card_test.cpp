@@ -46,6 +46,39 @@ TEST(ImageCard, PicturesLoadOnceAndMissingOnesSayUnavailable)
     EXPECT_FALSE(f.image(gone)->cropEditor());
 }
 
+TEST(ImageCard, ControlsGetAWindowOfTheirOwnOnlyOnceShown)
+{
+    // An embedded widget that is shown gets a window from the windowing system: a board of
+    // hundreds of image cards must not make one for every button it keeps hidden.
+    ImageFixture f;
+    const ImageImportResult stored = f.storedPicture(40, 20);
+    DataPatch veil;
+    veil.hidden = true;
+    const QString shown = f.addImage({0, 0}, stored, 200, 100);
+    const QString hidden = f.addImage({300, 0}, stored, 200, 100, veil);
+    const QString missing =
+        f.addImage({600, 0}, ImageImportResult{QStringLiteral("no-such-asset"), 10, 10}, 100, 100);
+    const QString empty = f.add(NodeType::image, {0, 200});
+    for (const QString& id : {shown, hidden, missing})
+        ASSERT_TRUE(f.ready(id));
+
+    int controls = 0;
+    for (const QString& id : {shown, hidden, missing, empty})
+        for (QGraphicsItem* item : f.image(id)->childItems()) {
+            auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item);
+            if (!proxy || !proxy->widget())
+                continue;
+            ++controls;
+            EXPECT_EQ(proxy->widget()->windowHandle() != nullptr, proxy->isVisible())
+                << proxy->widget()->accessibleName().toStdString();
+        }
+    EXPECT_EQ(controls, 8);
+    // The empty card's "Choose image" and the hidden picture's reveal button are shown.
+    EXPECT_TRUE(f.image(empty)->chooseButton()->isVisible());
+    EXPECT_TRUE(f.image(hidden)->revealButton()->isVisible());
+    EXPECT_FALSE(f.image(shown)->chooseButton()->isVisible());
+}
+
 TEST(ImageCard, ChoosingAPictureFillsTheEmptyCardInOneStep)
 {
     ImageFixture f;

@@ -6,6 +6,7 @@
 #include "cards/board/board_tile_view.h"
 #include "cards/column/column_buttons.h"
 #include "cards/image/image_geometry.h"
+#include "cards/shell/embedded_control.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
 #include "document/board_store.h"
@@ -38,15 +39,6 @@ QFont titleFont(bool missing = false)
     f.setLetterSpacing(QFont::AbsoluteSpacing, theme::kTightSpacing * kTitleSize);
     f.setItalic(missing);
     return f;
-}
-
-QGraphicsProxyWidget* embed(QGraphicsItem* parent, QWidget* widget)
-{
-    auto* proxy = new QGraphicsProxyWidget(parent);
-    proxy->setWidget(widget);
-    proxy->setZValue(5);
-    proxy->hide();
-    return proxy;
 }
 
 } // namespace
@@ -119,12 +111,12 @@ ColumnView::ColumnView(const CardViewContext& context, const NodePtr& node, cons
     m_colorButton = new ColumnHeaderButton(
         QStringLiteral("Column colour"), QStringLiteral("Colour"),
         [](QPainter& p, const QRectF& box, const QColor& ink) { paintIcon(p, Icon::Palette, box, ink); });
-    m_colorProxy = embed(this, m_colorButton);
+    m_colorProxy = embedHidden(this, m_colorButton);
     connect(m_colorButton, &QToolButton::clicked, this, &ColumnView::toggleColorToolbar);
 
     m_collapseButton =
         new ColumnHeaderButton(QStringLiteral("Collapse column"), QStringLiteral("Collapse"), {});
-    m_collapseProxy = embed(this, m_collapseButton);
+    m_collapseProxy = embedHidden(this, m_collapseButton);
     connect(m_collapseButton, &QToolButton::clicked, this, [this] {
         DataPatch patch;
         patch.collapsed = std::optional<bool>(!collapsed());
@@ -134,11 +126,11 @@ ColumnView::ColumnView(const CardViewContext& context, const NodePtr& node, cons
     m_renameButton = new ColumnHeaderButton(
         QStringLiteral("Rename column"), QStringLiteral("Rename"),
         [](QPainter& p, const QRectF& box, const QColor& ink) { paintIcon(p, Icon::Pencil, box, ink); });
-    m_renameProxy = embed(this, m_renameButton);
+    m_renameProxy = embedHidden(this, m_renameButton);
     connect(m_renameButton, &QToolButton::clicked, this, &ColumnView::startRenaming);
 
     m_addButton = new AddNoteButton;
-    m_addProxy = embed(this, m_addButton);
+    m_addProxy = embedHidden(this, m_addButton);
     connect(m_addButton, &QToolButton::clicked, this, [this] {
         // The new note goes to the end of the stack, selected and ready for typing.
         if (m_board)

@@ -7,6 +7,7 @@
 #include "cards/image/image_buttons.h"
 #include "cards/menu/drop_import.h"
 #include "cards/shell/column_source.h"
+#include "cards/shell/embedded_control.h"
 #include "cards/shell/empty_card.h"
 #include "cards/shell/icons.h"
 #include "cards/shell/loading_pulse.h"
@@ -93,10 +94,7 @@ FileView::FileView(const CardViewContext& context, const NodePtr& node, const Fi
             m_source = found->node;
 
     m_chooseButton = new ChooseButton(QStringLiteral("Choose file"), Icon::Paperclip, 15);
-    m_chooseProxy = new QGraphicsProxyWidget(this);
-    m_chooseProxy->setWidget(m_chooseButton);
-    m_chooseProxy->setZValue(5);
-    m_chooseProxy->hide();
+    m_chooseProxy = embedHidden(this, m_chooseButton);
     connect(m_chooseButton, &QToolButton::clicked, this, [this] {
         if (!m_services.chooseFile || adding())
             return;

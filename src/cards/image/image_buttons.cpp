@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
+#include <QHash>
 #include <QPainter>
 #include <QWindow>
 
@@ -139,10 +140,17 @@ void ChooseButton::setAdding(bool adding)
 
 QSize ChooseButton::sizeHint() const
 {
-    const QFontMetricsF fm(font());
     // Wide enough for either label, so the button does not jump while the content is added.
-    const double text =
-        std::max(fm.horizontalAdvance(m_label), fm.horizontalAdvance(QStringLiteral("Adding…")));
+    // Every image and file card has one of these buttons, shown or not: each label is measured once.
+    static QHash<QString, double> widths;
+    const QString key = m_label + QLatin1Char('\n') + font().key();
+    auto known = widths.constFind(key);
+    if (known == widths.cend()) {
+        const QFontMetricsF fm(font());
+        known = widths.insert(
+            key, std::max(fm.horizontalAdvance(m_label), fm.horizontalAdvance(QStringLiteral("Adding…"))));
+    }
+    const double text = *known;
     const double w = kChoosePadX * 2 + m_iconSize + kChooseGap + std::ceil(text);
     return QSize(int(w) + 2 * kShadowRoom, int(kChooseHeight) + 2 * kShadowRoom);
 }

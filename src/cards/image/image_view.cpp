@@ -7,6 +7,7 @@
 #include "cards/image/image_geometry.h"
 #include "cards/image/picture_painting.h"
 #include "cards/shell/column_source.h"
+#include "cards/shell/embedded_control.h"
 #include "cards/shell/empty_card.h"
 #include "cards/shell/loading_pulse.h"
 #include "cards/shell/resize_handles.h"
@@ -45,15 +46,6 @@ const QString kFlipVertical = QStringLiteral("Flip vertical");
 const QString kHide = QStringLiteral("Hide");
 const QString kShow = QStringLiteral("Show");
 
-QGraphicsProxyWidget* embed(QGraphicsItem* parent, QWidget* widget)
-{
-    auto* proxy = new QGraphicsProxyWidget(parent);
-    proxy->setWidget(widget);
-    proxy->setZValue(5);
-    proxy->hide();
-    return proxy;
-}
-
 bool isPictureFile(const QString& path)
 {
     return QMimeDatabase()
@@ -85,7 +77,7 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
             m_source = found->node;
 
     m_chooseButton = new ChooseButton(QStringLiteral("Choose image"), Icon::Picture, 14);
-    m_chooseProxy = embed(this, m_chooseButton);
+    m_chooseProxy = embedHidden(this, m_chooseButton);
     connect(m_chooseButton, &QToolButton::clicked, this, [this] {
         if (!m_services.choosePicture || adding())
             return;
@@ -94,7 +86,7 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
             addPictureFile(path);
     });
     m_revealButton = new RevealButton;
-    m_revealProxy = embed(this, m_revealButton);
+    m_revealProxy = embedHidden(this, m_revealButton);
     connect(m_revealButton, &QToolButton::clicked, this,
             [this] { this->context().store->setImagesHidden(this->context().boardId, {nodeId()}, false); });
 
