@@ -634,7 +634,8 @@ bool CanvasView::isToolbarShown(QWidget* bar) const
 
 void CanvasView::drawBackground(QPainter* painter, const QRectF& rect)
 {
-    m_background.paint(*painter, rect, mapFromScene(rect).boundingRect(), liveViewport(), m_theme);
+    m_background.paint(*painter, rect, mapFromScene(rect).boundingRect(), liveViewport(), m_theme,
+                       QAbstractScrollArea::viewport()->size());
 }
 
 // ---- Input ------------------------------------------------------------------------------------
