@@ -26,6 +26,7 @@
 #include "cards/link/link_view.h"
 #include "cards/menu/canvas_commands.h"
 #include "cards/menu/card_menu_controller.h"
+#include "cards/menu/edit_menu.h"
 #include "document/board_store.h"
 #include "document/node_factory.h"
 #include "document/settings.h"
@@ -43,6 +44,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 #include <QtConcurrent>
 
@@ -166,6 +168,9 @@ void FrontEnd::buildViews()
     // The canvas and grid colours and the dots follow canvasBackground and canvasPattern.
     m_theme.followSettings(*m_settings);
     m_palette = new ToolPalette(*m_board, *m_settings, root->canvas(), root);
+    // Cards are only ever made of kinds the canvas has a view for.
+    const auto creatable = [this](NodeType kind) { return m_cardViews.has(kind); };
+    m_palette->setCreatable(creatable);
     // With the palette at the top the notice banner moves to the bottom.
     connect(m_palette, &ToolPalette::positionChanged, root, [root](const QString& position) {
         root->banner().setAtBottom(position == QLatin1String("top"));
@@ -185,6 +190,10 @@ void FrontEnd::buildViews()
     const CanvasCommands commands =
         installCanvasCommands(*m_board, root->canvas(), *interaction, *shortcuts, *styles, *m_assets,
                               m_notices, std::move(files), root);
+    commands.setCanCreate(creatable);
+    // Where windows share the screen's menu bar, an Edit menu runs the same commands as the keys.
+    if (QMenuBar* bar = makeEditMenuBar(*shortcuts, *m_board, root))
+        m_window.setMenuBar(bar);
     commands.menu->setStartDrawing([this] { m_drawing->start(); });
     commands.menu->setEditDrawing(
         [this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });

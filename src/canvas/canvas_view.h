@@ -227,7 +227,7 @@ private:
     int m_selectedCount = 0;
     ToolbarAnchors m_toolbars{*this};
     PointerRouter m_pointer{*this};
-    DropRouter m_drops{*this};
+    DropRouter m_drops{*this, m_registry};
     DotBackground m_background;
 
     bool m_moving = false;

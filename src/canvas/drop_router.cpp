@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/card_view.h"
+#include "canvas/card_view_registry.h"
 #include "canvas/palette/tool_payload.h"
 #include "document/board_store.h"
 #include "document/node_types.h"
@@ -51,6 +52,10 @@ void DropRouter::enter(QDragEnterEvent* event)
     m_dragKind.reset();
     if (hasCardPayload(mime->formats())) {
         m_dragKind = kindDuringDrag(mime->formats());
+        if (m_dragKind && !m_registry.has(*m_dragKind)) {
+            event->ignore();
+            return;
+        }
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else if (hasLocalFiles(mime)) {
@@ -65,7 +70,7 @@ void DropRouter::move(QDragMoveEvent* event)
 {
     const QMimeData* mime = event->mimeData();
     const bool tool = mime->hasFormat(QString::fromLatin1(kNodeMime));
-    if (!tool && !hasLocalFiles(mime)) {
+    if (tool ? m_dragKind && !m_registry.has(*m_dragKind) : !hasLocalFiles(mime)) {
         event->ignore();
         return;
     }
@@ -100,7 +105,7 @@ void DropRouter::drop(QDropEvent* event)
     const QMimeData* mime = event->mimeData();
     if (mime->hasFormat(QString::fromLatin1(kNodeMime))) {
         const auto kind = kindAtDrop(*mime);
-        if (!kind) {
+        if (!kind || !m_registry.has(*kind)) {
             event->ignore();
             return;
         }

@@ -19,6 +19,7 @@ namespace pinora {
 
 class CanvasView;
 class CardView;
+class CardViewRegistry;
 
 // A drop of files onto the canvas: where it landed (canvas units) and the column it targeted.
 struct CanvasFileDrop {
@@ -35,7 +36,10 @@ public:
     using ColumnTargetResolver =
         std::function<std::optional<DropTarget>(const QPoint&, std::optional<NodeType>)>;
 
-    explicit DropRouter(CanvasView& canvas) : m_canvas(canvas) {}
+    // New cards are made only of kinds the registry has a view for; other tools are refused.
+    DropRouter(CanvasView& canvas, const CardViewRegistry& registry) : m_canvas(canvas), m_registry(registry)
+    {
+    }
 
     void setFileDropHandler(FileDropHandler handler) { m_fileDropHandler = std::move(handler); }
     void setColumnTargetResolver(ColumnTargetResolver resolver) { m_columnTarget = std::move(resolver); }
@@ -50,6 +54,7 @@ private:
     void setFileDragCard(CardView* card);
 
     CanvasView& m_canvas;
+    const CardViewRegistry& m_registry;
     FileDropHandler m_fileDropHandler;
     ColumnTargetResolver m_columnTarget;
     std::optional<NodeType> m_dragKind;

@@ -214,6 +214,35 @@ TEST(ToolPalette, ReorderInRowsUsesTheLeftHalf)
     EXPECT_EQ(f.settings.settings().toolbarOrder.first(), QStringLiteral("frame"));
 }
 
+TEST(ToolPalette, KindsWithoutAViewAreNotOfferedAndKeepTheirPlaceInTheOrder)
+{
+    PaletteFixture f;
+    f.registry.registerView(NodeType::url, {});
+    f.registry.registerView(NodeType::line, {});
+    f.palette->setCreatable([&](NodeType kind) { return f.registry.has(kind); });
+    EXPECT_FALSE(f.palette->order().contains(NodeType::url));
+    EXPECT_EQ(f.palette->order().size(), 10);
+    EXPECT_FALSE(f.tool(NodeType::url)->isVisible());
+    EXPECT_FALSE(f.palette->picker()->cellButton(QStringLiteral("Solid arrow"))->isEnabled());
+    EXPECT_TRUE(f.palette->picker()->cellButton(QStringLiteral("Filled circle"))->isEnabled());
+
+    // Note onto the lower half of Image goes before File, the next tool shown; Link, hidden
+    // between them, stays where it was in the saved order.
+    std::unique_ptr<QMimeData> note(makeToolPayload(NodeType::text));
+    DragOver overImage{f.tool(NodeType::image), note.get()};
+    EXPECT_TRUE(overImage.enter({20, ToolPalette::kLabelledSize.height() - 5}));
+    overImage.drop({20, ToolPalette::kLabelledSize.height() - 5});
+    EXPECT_EQ(f.settings.settings().toolbarOrder.mid(0, 6),
+              (QStringList{"todo", "title", "image", "url", "text", "file"}));
+
+    // The canvas refuses a Link payload: the drag is not taken and nothing is made.
+    std::unique_ptr<QMimeData> link(makeToolPayload(NodeType::url));
+    DragOver onCanvas{f.surface(), link.get(), false};
+    EXPECT_FALSE(onCanvas.enter({300, 300}));
+    onCanvas.drop({300, 300});
+    EXPECT_EQ(f.cards().size(), 0u);
+}
+
 TEST(ToolPalette, ClickingAToolAddsItsCardAroundTheMiddleOfTheWindow)
 {
     PaletteFixture f;

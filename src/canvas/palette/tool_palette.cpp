@@ -245,7 +245,8 @@ void ToolPalette::applySettings(const Settings& settings)
     QList<NodeType> order;
     for (const QString& name : settings.toolbarOrder)
         if (const auto kind = nodeTypeFromName(name); kind && m_buttons.contains(int(*kind)))
-            order << *kind;
+            if (!m_creatable || m_creatable(*kind))
+                order << *kind;
     const bool changed = order != m_order || settings.toolbarPosition != m_position ||
                          settings.toolbarIconsOnly != m_iconsOnly;
     m_order = order;
@@ -258,8 +259,22 @@ void ToolPalette::applySettings(const Settings& settings)
         Q_EMIT positionChanged(m_position);
 }
 
+void ToolPalette::setCreatable(std::function<bool(NodeType)> creatable)
+{
+    m_creatable = std::move(creatable);
+    for (const PickerRow& row : pickerRows())
+        for (const PickerCell& cell : row.cells)
+            if (PickerCellButton* button = m_picker ? m_picker->cellButton(cell.name) : nullptr)
+                button->setEnabled(!m_creatable || m_creatable(cell.kind));
+    m_order.clear(); // laid out afresh
+    applySettings(m_settings.settings());
+}
+
 void ToolPalette::relayout()
 {
+    for (ToolButton* b : std::as_const(m_buttons))
+        if (!m_order.contains(b->kind()))
+            b->hide();
     const int m = shadowMargin();
     const QSize button = m_iconsOnly ? kIconOnlySize : kLabelledSize;
     int x = m + kPadding, y = m + kPadding;
@@ -421,7 +436,12 @@ void ToolPalette::dropOnTool(ToolButton* tool, const QMimeData* mime, const QPoi
     setMarker(std::nullopt);
     if (!moves || !insertion)
         return;
-    const QList<NodeType> order = reorderTools(m_order, *kindDuringDrag(mime->formats()), *insertion);
+    // The tools not offered keep their places in the saved order.
+    QList<NodeType> all;
+    for (const QString& name : m_settings.settings().toolbarOrder)
+        if (const auto kind = nodeTypeFromName(name))
+            all << *kind;
+    const QList<NodeType> order = reorderTools(all, *kindDuringDrag(mime->formats()), *insertion);
     QStringList names;
     for (NodeType k : order)
         names << nodeTypeName(k);

@@ -86,6 +86,10 @@ public:
     // Hidden while drawing mode is on.
     void setDrawingActive(bool active);
 
+    // The kinds it may make: tools and picker cells of other kinds are not offered (all are
+    // until this is set).
+    void setCreatable(std::function<bool(NodeType)> creatable);
+
     // The reorder marker: before a tool, or at the end; none when hidden.
     std::optional<ToolInsertion> marker() const { return m_marker; }
 
@@ -141,6 +145,7 @@ private:
     std::optional<ToolInsertion> m_marker;
     QTimer m_markerHide;
     std::function<double()> m_random;
+    std::function<bool(NodeType)> m_creatable;
 };
 
 } // namespace pinora

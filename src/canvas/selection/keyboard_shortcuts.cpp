@@ -3,6 +3,7 @@
 #include "canvas/selection/style_clipboard.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
+#include "document/undo_history.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -98,9 +99,82 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
     return handleKey(static_cast<QKeyEvent*>(event), target);
 }
 
+bool KeyboardShortcuts::ownsKeysAt(QWidget* target) const
+{
+    return !isEditableText(target) && !insideMenu(target) && !(m_suspended && m_suspended());
+}
+
+bool KeyboardShortcuts::canRun(EditCommand command, QWidget* target) const
+{
+    if (!ownsKeysAt(target))
+        return false;
+    const State& s = m_store.state();
+    switch (command) {
+    case EditCommand::undo:
+        return m_store.history().canUndo();
+    case EditCommand::redo:
+        return m_store.history().canRedo();
+    case EditCommand::paste:
+        // Whether the clipboard holds something to paste is the paste's own question.
+        return bool(m_clipboard);
+    case EditCommand::cut:
+    case EditCommand::copy:
+        return m_clipboard && currentSelection(s).has_value();
+    case EditCommand::duplicate:
+    case EditCommand::remove:
+        return currentSelection(s).has_value();
+    case EditCommand::selectAll:
+        return !nodesOf(s, s.currentBoardId).empty();
+    }
+    return false;
+}
+
+bool KeyboardShortcuts::run(EditCommand command, QWidget* target)
+{
+    return ownsKeysAt(target) && perform(command);
+}
+
+bool KeyboardShortcuts::perform(EditCommand command)
+{
+    const State& s = m_store.state();
+    switch (command) {
+    case EditCommand::undo:
+        m_store.undo();
+        return true;
+    case EditCommand::redo:
+        m_store.redo();
+        return true;
+    case EditCommand::cut:
+        return m_clipboard && m_clipboard(ClipboardCommand::cut);
+    case EditCommand::copy:
+        return m_clipboard && m_clipboard(ClipboardCommand::copy);
+    case EditCommand::paste:
+        return m_clipboard && m_clipboard(ClipboardCommand::paste);
+    case EditCommand::duplicate:
+    case EditCommand::remove: {
+        const auto sel = currentSelection(s);
+        if (!sel)
+            return false;
+        if (command == EditCommand::duplicate)
+            m_store.duplicateNodes(sel->boardId, sel->ids);
+        else
+            m_store.deleteNodes(sel->boardId, sel->ids);
+        return true;
+    }
+    case EditCommand::selectAll: {
+        QStringList all;
+        for (const NodePtr& n : nodesOf(s, s.currentBoardId))
+            all << n->id;
+        m_store.selectNodes(s.currentBoardId, all);
+        return true;
+    }
+    }
+    return false;
+}
+
 bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
 {
-    if (isEditableText(target) || insideMenu(target) || (m_suspended && m_suspended()))
+    if (!ownsKeysAt(target))
         return false;
     const Qt::KeyboardModifiers m = e->modifiers() & ~Qt::KeypadModifier;
     const bool cmd = m & (Qt::ControlModifier | Qt::MetaModifier);
@@ -111,20 +185,16 @@ bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
 
     if (m_clipboard) {
         if (e->matches(QKeySequence::Cut))
-            return m_clipboard(ClipboardCommand::cut);
+            return perform(EditCommand::cut);
         if (e->matches(QKeySequence::Copy))
-            return m_clipboard(ClipboardCommand::copy);
+            return perform(EditCommand::copy);
         if (e->matches(QKeySequence::Paste))
-            return m_clipboard(ClipboardCommand::paste);
+            return perform(EditCommand::paste);
     }
-    if (cmd && !alt && key == Qt::Key_Z) {
-        shift ? m_store.redo() : m_store.undo();
-        return true;
-    }
-    if (cmd && !alt && !shift && key == Qt::Key_Y) {
-        m_store.redo();
-        return true;
-    }
+    if (cmd && !alt && key == Qt::Key_Z)
+        return perform(shift ? EditCommand::redo : EditCommand::undo);
+    if (cmd && !alt && !shift && key == Qt::Key_Y)
+        return perform(EditCommand::redo);
     if (cmd && alt && !shift && key == Qt::Key_C) {
         const auto sel = currentSelection(s);
         if (!sel || sel->ids.size() != 1)
@@ -149,20 +219,10 @@ bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
         m_store.applyCardStyle(sel->boardId, sel->ids, *style);
         return true;
     }
-    if (cmd && !alt && !shift && key == Qt::Key_D) {
-        const auto sel = currentSelection(s);
-        if (!sel)
-            return false;
-        m_store.duplicateNodes(sel->boardId, sel->ids);
-        return true;
-    }
-    if (cmd && !alt && !shift && key == Qt::Key_A) {
-        QStringList all;
-        for (const NodePtr& n : nodesOf(s, s.currentBoardId))
-            all << n->id;
-        m_store.selectNodes(s.currentBoardId, all);
-        return true;
-    }
+    if (cmd && !alt && !shift && key == Qt::Key_D)
+        return perform(EditCommand::duplicate);
+    if (cmd && !alt && !shift && key == Qt::Key_A)
+        return perform(EditCommand::selectAll);
     if (!cmd && !alt && shift && key == Qt::Key_H) {
         const auto sel = currentSelection(s);
         if (!sel)
@@ -187,13 +247,9 @@ bool KeyboardShortcuts::handleKey(QKeyEvent* e, QWidget* target)
         m_store.requestFocus(sel->ids.first());
         return true;
     }
-    if (!cmd && !alt && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
-        const auto sel = columnSelection(s);
-        if (!sel)
-            return false;
-        m_store.deleteNodes(sel->boardId, sel->ids);
-        return true;
-    }
+    // Cards of the board itself are the canvas's to delete; a card inside a column is ours.
+    if (!cmd && !alt && (key == Qt::Key_Backspace || key == Qt::Key_Delete))
+        return columnSelection(s) && perform(EditCommand::remove);
     if (!cmd && !alt && key == Qt::Key_Escape) {
         // Escape keeps its default: whatever else listens for it still hears it.
         if (const auto sel = columnSelection(s))

@@ -16,6 +16,10 @@ inline constexpr const char* kMenuPanelProperty = "menuPanel";
 // The system's clipboard commands, as the window's keys give them.
 enum class ClipboardCommand { cut, copy, paste };
 
+// The commands an Edit menu offers, in its order; each is also a key.
+enum class EditCommand { undo, redo, cut, copy, paste, duplicate, remove, selectAll };
+inline constexpr int kEditCommandCount = 8;
+
 class BoardStore;
 class StyleClipboard;
 
@@ -33,6 +37,11 @@ public:
     // the key from the widget.
     bool handleKey(QKeyEvent* event, QWidget* target);
 
+    // Whether a command would act with the keyboard focus at target, and running it as its key
+    // does (false when it did not act). Keys and the Edit menu both come here.
+    bool canRun(EditCommand command, QWidget* target) const;
+    bool run(EditCommand command, QWidget* target);
+
     // Cut, copy and paste keys go to this handler (once per press, never inside text fields or
     // menus); it returns whether it acted and took the key.
     using ClipboardHandler = std::function<bool(ClipboardCommand)>;
@@ -46,6 +55,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether keys at target are ours at all: not in a text field or menu, not while suspended.
+    bool ownsKeysAt(QWidget* target) const;
+    bool perform(EditCommand command);
+
     BoardStore& m_store;
     StyleClipboard& m_styles;
     ClipboardHandler m_clipboard;

@@ -34,4 +34,11 @@ CanvasCommands installCanvasCommands(BoardStore& store, CanvasView& canvas, Canv
     return out;
 }
 
+void CanvasCommands::setCanCreate(const std::function<bool(NodeType)>& canCreate) const
+{
+    menu->actions().canCreate = canCreate;
+    clipboard->setCanCreate(canCreate);
+    imports->setCanCreate(canCreate);
+}
+
 } // namespace pinora

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cards/file/file_actions.h"
+#include "document/records.h"
 
 #include <QWidget>
+
+#include <functional>
 
 namespace pinora {
 
@@ -22,6 +25,10 @@ struct CanvasCommands {
     FileImport* imports = nullptr;
     ClipboardBridge* clipboard = nullptr;
     CardMenu* menu = nullptr;
+
+    // Limits the cards the menu, a paste and file imports make to the kinds given (those the
+    // canvas has a view for).
+    void setCanCreate(const std::function<bool(NodeType)>& canCreate) const;
 };
 
 // Makes them (owned by the window) and hooks them up: files dropped on the canvas are imported,

@@ -223,6 +223,8 @@ MenuModel paneMenu(const State& state, const CanvasMenuRequest& target, const Ca
     MenuSection add;
     add.title = QStringLiteral("Add here");
     for (const auto& [kind, label] : kinds) {
+        if (a.canCreate && !a.canCreate(kind))
+            continue;
         MenuItem i = item(QStringLiteral("add-") + nodeTypeName(kind), QString::fromUtf8(label), {}, {});
         if (kind == NodeType::drawing) {
             i.run = a.startDrawing;

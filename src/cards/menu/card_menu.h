@@ -28,6 +28,8 @@ struct CardMenuActions {
     // Drawing mode: a new drawing, or the strokes of a drawing card.
     std::function<void()> startDrawing;
     std::function<void(const QString& boardId, const QString& nodeId)> editDrawing;
+    // The kinds "Add here" offers (those with a view); every kind when empty.
+    std::function<bool(NodeType)> canCreate;
     KeyNames keys = platformKeyNames(); // how the shortcut texts are written
     QDateTime now;                      // for the footer; the current time when invalid
     QLocale locale;                     // for the footer

@@ -165,7 +165,8 @@ bool ClipboardBridge::paste(const QMimeData* data)
         m_imports.importFiles(std::move(one), pastePoint());
         return true;
     }
-    if (const auto address = pastedWebAddress(text)) {
+    if (const auto address = pastedWebAddress(text);
+        address && (!m_canCreate || m_canCreate(NodeType::url))) {
         AddNodeOptions options;
         DataPatch patch;
         patch.url = *address;

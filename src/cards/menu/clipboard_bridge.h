@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -46,6 +47,9 @@ public:
     // Where a paste lands, in canvas units.
     Point pastePoint() const;
 
+    // The kinds a paste may make (those with a view); every kind until set.
+    void setCanCreate(std::function<bool(NodeType)> canCreate) { m_canCreate = std::move(canCreate); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,6 +62,7 @@ private:
     FileImport& m_imports;
     std::optional<QString> m_lastText;
     std::optional<QPoint> m_pointer; // over the canvas, in view coordinates
+    std::function<bool(NodeType)> m_canCreate;
 };
 
 } // namespace pinora

@@ -2,6 +2,7 @@
 
 #include "canvas/notice_store.h"
 #include "document/board_store.h"
+#include "document/node_types.h"
 #include "io/preview/web_address.h"
 #include "persistence/import_operations.h"
 #include "support/log.h"
@@ -170,9 +171,14 @@ void FileImport::finishFile(const Stored& stored)
         return;
     Job& job = m_jobs.front();
     ++job.next;
-    if (!stored.image && !stored.file) {
-        log::warning(QStringLiteral("could not import file"),
-                     stored.name + QStringLiteral(": ") + stored.error);
+    const NodeType type = stored.image ? NodeType::image : NodeType::file;
+    // A card the canvas has no view for is not made: the file fails like one not stored.
+    const bool refused = (stored.image || stored.file) && m_canCreate && !m_canCreate(type);
+    if (refused || (!stored.image && !stored.file)) {
+        const QString error =
+            refused ? QStringLiteral("no view for ") + nodeTypeName(type) + QStringLiteral(" cards")
+                    : stored.error;
+        log::warning(QStringLiteral("could not import file"), stored.name + QStringLiteral(": ") + error);
         if (stored.folderLike)
             m_notices.show(folderNotice());
         else
@@ -186,9 +192,7 @@ void FileImport::finishFile(const Stored& stored)
     if (job.column && job.column->index)
         options.index = *job.column->index + k;
     DataPatch data;
-    NodeType type;
     if (stored.image) {
-        type = NodeType::image;
         data.assetId = std::optional<QString>(stored.image->assetId);
         data.naturalWidth = stored.image->naturalWidth;
         data.naturalHeight = stored.image->naturalHeight;
@@ -196,7 +200,6 @@ void FileImport::finishFile(const Stored& stored)
         options.width = size.width();
         options.height = size.height();
     } else {
-        type = NodeType::file;
         data.assetId = std::optional<QString>(stored.file->assetId);
         data.name = stored.file->name;
         data.size = double(stored.file->size);

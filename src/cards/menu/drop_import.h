@@ -66,6 +66,10 @@ public:
 
     bool busy() const { return m_running || !m_jobs.empty(); }
 
+    // The kinds of card it may make (those with a view): a file whose card would be of another
+    // kind fails as one that could not be stored. Every kind until set.
+    void setCanCreate(std::function<bool(NodeType)> canCreate) { m_canCreate = std::move(canCreate); }
+
 Q_SIGNALS:
     // Every queued file has been handled.
     void idle();
@@ -93,6 +97,7 @@ private:
     bool m_running = false;
     QFutureWatcher<void> m_watcher;
     std::shared_ptr<Stored> m_current;
+    std::function<bool(NodeType)> m_canCreate;
 };
 
 } // namespace pinora
