@@ -28,10 +28,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -176,7 +178,11 @@ void BM_MillionCardStartToFirstFrame(benchmark::State& state)
             break;
         }
         bool loaded = false;
-        QObject::connect(&session->front, &FrontEnd::ready, [&] { loaded = true; });
+        QEventLoop waiting;
+        QObject::connect(&session->front, &FrontEnd::ready, [&] {
+            loaded = true;
+            waiting.quit();
+        });
         if (state.range(0) == 1)
             session->front.setLoadInBackgroundFrom(std::numeric_limits<qint64>::max());
         session->front.start();
@@ -184,8 +190,11 @@ void BM_MillionCardStartToFirstFrame(benchmark::State& state)
         session->showFirstFrame(frame);
 
         state.PauseTiming();
-        while (!loaded && clock.elapsed() < 600'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Idle until the board is there, as the event loop of the program would be.
+        if (!loaded) {
+            QTimer::singleShot(600'000, &waiting, &QEventLoop::quit);
+            waiting.exec();
+        }
         ready.push_back(double(clock.elapsed()));
         const State& s = session->front.boardStore().state();
         if (!loaded || nodesOf(s, s.currentBoardId).size() != 2000) {

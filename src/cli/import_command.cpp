@@ -76,7 +76,7 @@ int runImport(const QStringList& arguments)
         err << "pinora-cli import: could not read " << file << ": " << input.errorString() << '\n';
         return kFailed;
     }
-    const QByteArray text = input.readAll();
+    QByteArray text = input.readAll();
 
     LocalHostServices host({{BaseDirectory::AppData, folder}, {BaseDirectory::AppLocalData, folder}});
     DataFolderStore data(host);
@@ -132,6 +132,7 @@ int runImport(const QStringList& arguments)
             outcome = std::move(result);
             QCoreApplication::exit(0);
         });
+    text = {}; // the import holds what it still needs
     if (!outcome)
         QCoreApplication::exec();
     if (!*outcome) {
@@ -144,6 +145,8 @@ int runImport(const QStringList& arguments)
     const double zoom = view.zoom > 0 ? view.zoom : 1;
     const Point center{(kWindowWidth / 2 - view.x) / zoom, (kWindowHeight / 2 - view.y) / zoom};
     const QString notice = insertImportResult(store, target, **outcome, center, false);
+    // The store made its own cards from the result: it goes before the document is written.
+    outcome.reset();
 
     QString failure;
     QObject::connect(&data, &DataFolderStore::fileFailed, [&](const QString& name, const QString& error) {
