@@ -1,6 +1,7 @@
 #include "cards_fixture.h"
 #include "common/test_util.h"
 
+#include "canvas/theme.h"
 #include "cards/board/board_tile_view.h"
 #include "cards/note/note_view.h"
 #include "cards/note/title_view.h"
@@ -8,8 +9,11 @@
 #include "cards/shell/toolbar_kit.h"
 #include "document/node_factory.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleOptionGraphicsItem>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +122,39 @@ TEST(BoardTile, CountsNamesAndMissingBoards)
     EXPECT_TRUE(orphan->dropBoardId().isEmpty());
     QTest::mouseClick(f.surface(), Qt::LeftButton, {}, f.at({360, 80}));
     EXPECT_EQ(f.store.state().currentBoardId, f.home);
+}
+
+// The tile's name and count keep their own fonts: a painter that comes with another font (a
+// screen of another dpi gives its widgets other default sizes) changes neither.
+TEST(BoardTile, NameAndCountKeepTheirPixelSizesWhateverThePainterHolds)
+{
+    CardsFixture f;
+    auto* tile = static_cast<BoardTileView*>(f.canvas->cardView(f.add(NodeType::board, {0, 0})));
+    ASSERT_TRUE(tile);
+    const QSizeF size = tile->boundingRect().size();
+    auto nameWidth = [&](const QFont& painterFont) {
+        QImage img(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(painterFont);
+        QStyleOptionGraphicsItem option;
+        tile->paint(&p, &option, nullptr);
+        p.end();
+        // The name's line: dark ink between 38 and 18 px above the bottom padding.
+        const int bottom = int(tile->cardSize().height() - BoardTileView::kPad - 18);
+        int left = img.width(), right = -1;
+        for (int y = bottom - 20; y < bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const double expected =
+        QFontMetricsF(theme::uiFont(14, 500)).horizontalAdvance(QStringLiteral("Untitled board"));
+    EXPECT_NEAR(nameWidth(QFont(QStringLiteral("DejaVu Sans"), 6)), expected, 3);
+    EXPECT_NEAR(nameWidth(QFont(QStringLiteral("DejaVu Sans"), 30)), expected, 3);
 }
 
 TEST(BoardTile, ClickOpensUnlessShiftOrCmd)

@@ -138,10 +138,11 @@ void BoardTileView::refreshTexts()
     m_name.setText(fm.elidedText(nameText(), Qt::ElideRight, size.width() - 2 * kPad));
     m_name.setTextFormat(Qt::PlainText);
     m_name.prepare(QTransform(), font);
-    QFont countFont = theme::uiFont(12, m_dropTarget ? 500 : 400);
+    m_nameFont = font;
+    m_countFont = theme::uiFont(12, m_dropTarget ? 500 : 400);
     m_countLine.setText(countText());
     m_countLine.setTextFormat(Qt::PlainText);
-    m_countLine.prepare(QTransform(), countFont);
+    m_countLine.prepare(QTransform(), m_countFont);
 }
 
 QRectF BoardTileView::renameButtonRect() const
@@ -330,9 +331,11 @@ void BoardTileView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
     }
     if (!renaming()) {
         p.setPen(m_board ? theme::ink : theme::inkFaint);
+        p.setFont(m_nameFont);
         p.drawStaticText(QPointF(kPad, nameTop), m_name);
     }
     p.setPen(m_dropTarget ? theme::accent : theme::inkMuted);
+    p.setFont(m_countFont);
     p.drawStaticText(QPointF(kPad, countTop), m_countLine);
     p.restore();
 }

@@ -81,8 +81,12 @@ private:
     bool m_dropTarget = false;
     bool m_hover = false;
     bool m_colorHidden = false;
+    // The texts are drawn with the fonts they were laid out in (a painter's own font would
+    // lay them out again in its size).
     QStaticText m_name;
+    QFont m_nameFont;
     QStaticText m_countLine;
+    QFont m_countFont;
     InPlaceRename m_rename;
     BoardColorMenu m_color;
     int m_pressedButton = 0; // 1 colour, 2 rename
