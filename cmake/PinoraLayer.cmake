@@ -1,8 +1,13 @@
 # One static library per folder under src/. Sources are picked up by glob so that adding
 # a unit to a layer needs no build-file edit. A layer without sources yet becomes an
 # interface target, so upper layers can already name it.
+#
+# LINKS names the layers (and libraries) below it; they are also the only layers whose headers
+# its sources may include (the layering test checks the sources against this graph). USES names
+# single interface headers of a layer it does not link (the host's service interfaces, which
+# tests and the app implement).
 function(pinora_layer name)
-  cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LINKS;USES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
   set(target pinora_${name})
@@ -21,4 +26,63 @@ function(pinora_layer name)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src ${RAPIDJSON_INCLUDE_DIR})
     target_link_libraries(${target} INTERFACE ${L_LINKS} Threads::Threads)
   endif()
+  set_property(GLOBAL APPEND PROPERTY PINORA_LAYERS ${name})
+  set_property(GLOBAL PROPERTY PINORA_LAYER_USES_${name} ${L_USES})
+endfunction()
+
+# The folders under src/ whose headers `target` may include: those of every pinora_ library it
+# links, directly or through them.
+function(pinora_linked_layers target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${t} LINK_LIBRARIES)
+    endif()
+    foreach(d IN LISTS deps)
+      if(d MATCHES "^pinora_")
+        list(APPEND todo ${d})
+      endif()
+    endforeach()
+  endwhile()
+  set(layers "")
+  foreach(t IN LISTS seen)
+    if(t MATCHES "^pinora_(.+)$")
+      list(APPEND layers ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} ${layers} PARENT_SCOPE)
+endfunction()
+
+# Writes the include rule of every layer and program folder, one line each:
+# folder<TAB>folders it may include<TAB>single headers it may include.
+function(pinora_write_layer_graph file)
+  get_property(layers GLOBAL PROPERTY PINORA_LAYERS)
+  set(lines "")
+  foreach(layer IN LISTS layers)
+    pinora_linked_layers(pinora_${layer} allowed)
+    get_property(uses GLOBAL PROPERTY PINORA_LAYER_USES_${layer})
+    list(JOIN allowed " " allowed)
+    list(JOIN uses " " uses)
+    string(APPEND lines "${layer}\t${allowed}\t${uses}\n")
+  endforeach()
+  foreach(program IN ITEMS "app_main:pinora" "cli:pinora-cli")
+    string(REPLACE ":" ";" pair ${program})
+    list(GET pair 0 folder)
+    list(GET pair 1 target)
+    if(TARGET ${target})
+      pinora_linked_layers(${target} allowed)
+      list(JOIN allowed " " allowed)
+      string(APPEND lines "${folder}\t${folder} ${allowed}\t\n")
+    endif()
+  endforeach()
+  file(WRITE ${file} "${lines}")
 endfunction()

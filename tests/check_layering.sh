@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Fails when a lower layer includes an upper one.
-src=${1:?usage: check_layering.sh SRC_DIR}
+# Fails when a folder under src/ includes a header of a layer it does not link. The rule comes
+# from the link graph (written by the build as GRAPH_FILE): a layer sees its own folder, the
+# layers it links directly or through them, and the single interface headers it declares it uses.
+src=${1:?usage: check_layering.sh SRC_DIR GRAPH_FILE}
+graph=${2:?usage: check_layering.sh SRC_DIR GRAPH_FILE}
 status=0
-forbid() { # layer, forbidden layers...
-  local layer=$1; shift
-  [ -d "$src/$layer" ] || return 0
-  for f in "$@"; do
-    hits=$(grep -rnE "#include \"$f/" "$src/$layer" 2>/dev/null)
-    if [ -n "$hits" ]; then
-      echo "layer '$layer' must not include '$f':"; echo "$hits"; status=1
-    fi
-  done
-}
-forbid support host persistence document richtext search io canvas cards app cli
-forbid document host persistence richtext search io canvas cards app cli
-forbid richtext host persistence document search io canvas cards app cli
-forbid search host persistence richtext io canvas cards app cli
-forbid persistence search io canvas cards app cli
-forbid io search canvas cards app cli
-forbid canvas search cards app cli host
-forbid cards search app cli host
-forbid host persistence document richtext search io canvas cards app cli
+checked=0
+while IFS=$'\t' read -r folder allowed uses; do
+  [ -d "$src/$folder" ] || continue
+  checked=$((checked + 1))
+  while IFS= read -r hit; do
+    [ -n "$hit" ] || continue
+    header=${hit#*#include \"}
+    header=${header%%\"*}
+    other=${header%%/*}
+    [ "$other" = "$header" ] && continue # a path without a folder is the file's own neighbour
+    case " $allowed " in *" $other "*) continue ;; esac
+    case " $uses " in *" $header "*) continue ;; esac
+    echo "'$folder' does not link '$other': $hit"
+    status=1
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' "$src/$folder")
+done < "$graph"
+if [ "$checked" -eq 0 ]; then
+  echo "no layer folders found in $graph"; exit 1
+fi
 exit $status

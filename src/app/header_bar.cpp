@@ -4,10 +4,11 @@
 #include "app/search_icons.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/focus_when_shown.h"
+#include "canvas/icons.h"
 #include "canvas/key_text.h"
 #include "canvas/theme.h"
 #include "canvas/zoom_control.h"
-#include "cards/shell/icons.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
 #include "document/undo_history.h"
@@ -157,7 +158,10 @@ void BoardNameField::startEditing()
     m_display->hide();
     m_field->show();
     // On the next frame, then again while it does not take the focus.
-    QTimer::singleShot(0, this, [this] { focusWithRetry(kFocusRetries); });
+    QTimer::singleShot(0, this, [this] {
+        focusWhenShown(
+            this, [this]() -> QWidget* { return m_editing ? m_field : nullptr; }, selectAllText);
+    });
 }
 
 void BoardNameField::fitField()
@@ -166,19 +170,6 @@ void BoardNameField::fitField()
     const double ch = fm.horizontalAdvance(QLatin1Char('0'));
     const int chars = int(std::max<qsizetype>(m_pending.size(), 4)) + 2;
     m_field->setFixedWidth(std::min(kMaxWidth, int(std::ceil(chars * ch)) + 12));
-}
-
-void BoardNameField::focusWithRetry(int triesLeft)
-{
-    if (!m_editing)
-        return;
-    m_field->setFocus(Qt::OtherFocusReason);
-    if (m_field->hasFocus()) {
-        m_field->selectAll();
-        return;
-    }
-    if (triesLeft > 0)
-        QTimer::singleShot(16, this, [this, triesLeft] { focusWithRetry(triesLeft - 1); });
 }
 
 void BoardNameField::finish(bool commit)

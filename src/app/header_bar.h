@@ -29,7 +29,6 @@ class BoardNameField : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 320;
-    static constexpr int kFocusRetries = 12;
 
     BoardNameField(BoardStore& store, QWidget* parent = nullptr);
     // Shows a board in display mode (a new board always starts there).
@@ -45,7 +44,6 @@ protected:
 
 private:
     void finish(bool commit);
-    void focusWithRetry(int triesLeft);
     void fitField();
 
     BoardStore& m_store;

@@ -3,8 +3,8 @@
 #include "app/floating_card.h"
 #include "app/install_controls.h"
 #include "app/update_controller.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -4,18 +4,16 @@
 #include "app/search_panel.h"
 #include "canvas/canvas_view.h"
 #include "canvas/notice_banner.h"
+#include "canvas/text_entry.h"
 #include "canvas/theme.h"
 #include "document/board_store.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <cmath>
 
 namespace pinora {
@@ -88,11 +86,7 @@ bool RootView::handleNavigationKey(QObject* watched, QKeyEvent* event)
     QWidget* focus = QApplication::focusWidget();
     if (!focus && watched->isWidgetType())
         focus = static_cast<QWidget*>(watched);
-    if (qobject_cast<QLineEdit*>(focus))
-        return false;
-    if (auto* te = qobject_cast<QTextEdit*>(focus); te && !te->isReadOnly())
-        return false;
-    if (auto* pe = qobject_cast<QPlainTextEdit*>(focus); pe && !pe->isReadOnly())
+    if (isTextEntry(focus))
         return false;
     if (back)
         m_navigation.back();

@@ -1,7 +1,7 @@
 #include "app/search_icons.h"
 
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

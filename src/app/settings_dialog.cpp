@@ -7,8 +7,8 @@
 #include "app/import_section.h"
 #include "app/settings_controls.h"
 #include "app/update_controller.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 #include "document/settings.h"
 #include "io/backup/backup_session.h"
 

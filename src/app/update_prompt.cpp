@@ -2,8 +2,8 @@
 
 #include "app/install_controls.h"
 #include "app/update_controller.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -2,7 +2,9 @@
 
 #include "canvas/canvas_accessibility.h"
 #include "canvas/card_focus.h"
+#include "canvas/icons.h"
 #include "canvas/key_text.h"
+#include "canvas/text_entry.h"
 #include "document/board_store.h"
 #include "document/node_types.h"
 #include "document/selectors.h"
@@ -14,14 +16,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -43,26 +42,6 @@ public:
     QRectF boundingRect() const override { return {}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 };
-
-QIcon fitIcon()
-{
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(28.0 / 24, 28.0 / 24);
-    QPen pen(theme::ink, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    // Four corner brackets.
-    p.drawPolyline(QPolygonF({{4, 9}, {4, 4}, {9, 4}}));
-    p.drawPolyline(QPolygonF({{15, 4}, {20, 4}, {20, 9}}));
-    p.drawPolyline(QPolygonF({{20, 15}, {20, 20}, {15, 20}}));
-    p.drawPolyline(QPolygonF({{9, 20}, {4, 20}, {4, 15}}));
-    pm.setDevicePixelRatio(2);
-    return QIcon(pm);
-}
 
 QCursor eraserCursor()
 {
@@ -186,7 +165,7 @@ CanvasView::CanvasView(BoardStore& store, const CardViewRegistry& registry, them
     m_fitButton = new QToolButton(m_controls);
     m_fitButton->setToolTip(QStringLiteral("Fit View"));
     m_fitButton->setAccessibleName(QStringLiteral("Fit View"));
-    m_fitButton->setIcon(fitIcon());
+    m_fitButton->setIcon(lineIcon(Icon::FitView, theme::ink, 14));
     m_fitButton->setIconSize(QSize(14, 14));
     m_fitButton->setFixedSize(28, 28);
     m_fitButton->setAutoRaise(true);
@@ -662,11 +641,7 @@ CardView* CanvasView::cardAt(const QPoint& viewPoint) const
 
 bool CanvasView::editingText() const
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(m_scene->focusItem()))
-        focus = proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-           qobject_cast<QPlainTextEdit*>(focus);
+    return isTextEntry(this) || isTextEntry(QApplication::focusWidget());
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event)
@@ -780,21 +755,10 @@ void CanvasView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-QStringList CanvasView::selectedIds() const
-{
-    QStringList ids;
-    m_list.forEachChunk([&](const void*, std::span<const NodePtr> chunk) {
-        for (const NodePtr& n : chunk)
-            if (n->selected)
-                ids << n->id;
-    });
-    return ids;
-}
-
 std::optional<CanvasMenuRequest> CanvasView::resolveMenuRequest(const QPoint& viewPoint, bool atPress)
 {
     if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(itemAt(viewPoint)))
-        if (qobject_cast<QLineEdit*>(proxy->widget()) || qobject_cast<QTextEdit*>(proxy->widget()))
+        if (isTextEntry(proxy->widget()))
             return std::nullopt;
     if (CardView* card = cardAt(viewPoint)) {
         if (!atPress)
@@ -815,10 +779,10 @@ std::optional<CanvasMenuRequest> CanvasView::resolveMenuRequest(const QPoint& vi
             m_store.selectNodes(m_boardId, {id});
             return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, {id}, {}};
         }
-        return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, selectedIds(), {}};
+        return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, selectedIds(m_list), {}};
     }
     if (atPress && m_selectionBoxAt && m_selectionBoxAt(viewPoint)) {
-        const QStringList ids = selectedIds();
+        const QStringList ids = selectedIds(m_list);
         if (ids.isEmpty())
             return std::nullopt;
         return CanvasMenuRequest{CanvasMenuRequest::Kind::nodes, m_boardId, ids, {}};
@@ -853,7 +817,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
     }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
         event->modifiers() == Qt::NoModifier) {
-        const QStringList ids = selectedIds();
+        const QStringList ids = selectedIds(m_list);
         if (!ids.isEmpty())
             m_store.deleteNodes(m_boardId, ids);
         event->accept();

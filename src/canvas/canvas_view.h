@@ -50,8 +50,9 @@ struct CanvasMenuRequest {
 // (overlayLayer(), in canvas coordinates, for guides and drawing strokes), then the floating
 // card toolbars, which are widgets at constant screen size.
 //
-// Seams for later parts: setMenuHandler (the card menu), setFileDropHandler (file import),
-// setColumnTargetResolver (columns under a drag), setDrawingMode (the drawing layer).
+// Seams for the layers above: setMenuHandler (the card menu), setFileDropHandler (file import),
+// setColumnTargetResolver (columns under a drag), setPointerGestures (card drags and the
+// selection rectangle), setDrawingMode (the drawing layer).
 class CanvasView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -142,6 +143,8 @@ public:
     // Drawing mode: cards ignore the pointer, no selection; crosshair, or the eraser cursor.
     void setDrawingMode(bool on, bool eraser = false);
     bool drawingMode() const { return m_drawing; }
+    // A text field on the canvas has the keyboard: keys are its own.
+    bool editingText() const;
     // Space is held down: the left button pans.
     bool spaceHeld() const { return m_pointer.spaceHeld(); }
     // How many cards of the board are selected.
@@ -208,11 +211,9 @@ private:
     void handleReveal(const State& state, const State& previous);
     void animateTo(const Viewport& target, int durationMs, std::optional<QPointF> zoomAnchor);
     void stopAnimation();
-    bool editingText() const;
     // The pointer's cursor when no gesture shows its own: drawing mode's, else the default.
     void restoreCursor();
     void openMenu(const CanvasMenuRequest& request, const QPoint& globalPos);
-    QStringList selectedIds() const;
 
     BoardStore& m_store;
     const CardViewRegistry& m_registry;

@@ -3,7 +3,7 @@
 #include "canvas/canvas_accessibility.h"
 #include "canvas/canvas_view.h"
 #include "canvas/card_view.h"
-#include "canvas/selection/keyboard_shortcuts.h"
+#include "canvas/text_entry.h"
 #include "document/board_store.h"
 
 #include <QGraphicsScene>
@@ -231,7 +231,7 @@ bool CardFocusChain::eventFilter(QObject* watched, QEvent* event)
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     // A field being edited on the canvas keeps its Tab (list indenting, its own focus chain).
-    if (isEditableText(&m_canvas))
+    if (isTextEntry(&m_canvas))
         return false;
     const bool next = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
     if (!m_canvas.drawingMode())

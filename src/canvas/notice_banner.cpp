@@ -1,5 +1,6 @@
 #include "canvas/notice_banner.h"
 
+#include "canvas/icons.h"
 #include "canvas/theme.h"
 
 #include <QAccessible>
@@ -19,22 +20,9 @@ namespace pinora {
 
 namespace {
 constexpr int kShadowReach = 32; // room for the float shadow around the box
+// The close cross is drawn 1.5 px wide on the icon's 14 px.
+constexpr double kCloseStroke = 1.5 * 24 / 14;
 
-QIcon closeIcon()
-{
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(2, 2);
-    QPen pen(theme::inkMuted, 1.5);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawLine(QPointF(3.5, 3.5), QPointF(10.5, 10.5));
-    p.drawLine(QPointF(10.5, 3.5), QPointF(3.5, 10.5));
-    pm.setDevicePixelRatio(2);
-    return QIcon(pm);
-}
 } // namespace
 
 namespace {
@@ -75,7 +63,7 @@ NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
     m_text->installEventFilter(this);
     m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     m_dismiss->setToolTip(QStringLiteral("Dismiss"));
-    m_dismiss->setIcon(closeIcon());
+    m_dismiss->setIcon(QIcon(iconPixmap(Icon::Close, theme::inkMuted, 14, kCloseStroke)));
     m_dismiss->setIconSize(QSize(14, 14));
     m_dismiss->setFixedSize(24, 24);
     m_dismiss->setCursor(Qt::PointingHandCursor);

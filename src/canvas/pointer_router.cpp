@@ -4,6 +4,7 @@
 #include "canvas/card_focus.h"
 #include "canvas/card_view.h"
 #include "document/board_store.h"
+#include "document/selectors.h"
 
 #include <QGraphicsScene>
 #include <QMouseEvent>
@@ -197,7 +198,7 @@ void PointerRouter::clicked(const PointerPress& press)
     const QString id = card->nodeId();
     const bool toggle = press.modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier);
     if (toggle) {
-        QStringList ids = m_canvas.selectedIds();
+        QStringList ids = selectedIds(m_canvas.shownNodes());
         if (card->node()->selected)
             ids.removeAll(id);
         else

@@ -1,6 +1,7 @@
 #include "canvas/zoom_control.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
 
 #include <QHBoxLayout>
@@ -12,23 +13,6 @@
 namespace pinora {
 
 namespace {
-
-QIcon signIcon(bool plus)
-{
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(28.0 / 24, 28.0 / 24);
-    QPen pen(theme::ink, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawLine(QPointF(5, 12), QPointF(19, 12));
-    if (plus)
-        p.drawLine(QPointF(12, 5), QPointF(12, 19));
-    pm.setDevicePixelRatio(2);
-    return QIcon(pm);
-}
 
 QToolButton* zoomButton(QWidget* parent, const QString& label)
 {
@@ -56,8 +40,8 @@ ZoomControl::ZoomControl(CanvasView& canvas, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    m_out->setIcon(signIcon(false));
-    m_in->setIcon(signIcon(true));
+    m_out->setIcon(lineIcon(Icon::Minus, theme::ink, 14));
+    m_in->setIcon(lineIcon(Icon::Plus, theme::ink, 14));
     m_out->setIconSize(QSize(14, 14));
     m_in->setIconSize(QSize(14, 14));
     m_out->setFixedWidth(30);

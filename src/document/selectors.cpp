@@ -51,16 +51,24 @@ std::optional<FoundNode> findNode(const State& s, const QString& boardId, const 
     return list ? findNode(*list, nodeId) : std::nullopt;
 }
 
+QStringList selectedIds(const NodeList& list)
+{
+    QStringList ids;
+    list.forEachChunk([&](const void*, std::span<const NodePtr> chunk) {
+        for (const NodePtr& n : chunk)
+            if (n->selected)
+                ids << n->id;
+    });
+    return ids;
+}
+
 std::optional<Selection> currentSelection(const State& s)
 {
     const BoardPtr board = currentBoard(s);
     if (!board)
         return std::nullopt;
     const NodeList cards = nodesOf(s, board->id);
-    Selection own{board->id, {}};
-    for (const NodePtr& n : cards)
-        if (n->selected)
-            own.ids << n->id;
+    const Selection own{board->id, selectedIds(cards)};
     if (!own.ids.isEmpty())
         return own;
     for (const NodePtr& n : cards) {

@@ -31,6 +31,8 @@ struct Selection {
     QStringList ids;
     bool operator==(const Selection&) const = default;
 };
+// The ids of a list's selected cards, in list order.
+QStringList selectedIds(const NodeList& list);
 // The selected cards of the current board; else the first selected card inside its columns.
 std::optional<Selection> currentSelection(const State& s);
 

@@ -36,15 +36,6 @@ inline NodePtr nodeIn(const State& s, const QString& boardId, const QString& nod
     return found ? found->node : nullptr;
 }
 
-inline QStringList selectedIds(const NodeList& list)
-{
-    QStringList out;
-    for (const NodePtr& n : list)
-        if (n->selected)
-            out << n->id;
-    return out;
-}
-
 // A shown canvas of 800 x 600 over a fresh store whose every kind is drawn as a BoxCard.
 struct CanvasFixture {
     BoardStore store;

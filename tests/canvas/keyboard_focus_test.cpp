@@ -5,15 +5,22 @@
 #include "canvas_fixture.h"
 
 #include "canvas/card_focus.h"
+#include "canvas/focus_when_shown.h"
 #include "canvas/selection/canvas_interaction.h"
 #include "canvas/selection/keyboard_shortcuts.h"
 #include "canvas/selection/style_clipboard.h"
+#include "canvas/text_entry.h"
 #include "common/test_util.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,7 +78,7 @@ struct FocusFixture {
         return card && canvas->hasFocus() ? card->nodeId() : QString();
     }
     bool outline(const QString& id) const { return canvas->cardView(id)->showsFocusOutline(); }
-    QStringList selected() const { return test::selectedIds(nodesOf(store.state(), home)); }
+    QStringList selected() const { return selectedIds(nodesOf(store.state(), home)); }
     void key(int key, Qt::KeyboardModifiers modifiers = {}) const
     {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
@@ -281,4 +288,62 @@ TEST(KeyboardFocus, WhileDrawingNoCardTakesTheFocus)
     f.key(Qt::Key_Tab);
     f.key(Qt::Key_Tab);
     EXPECT_EQ(f.focused(), late);
+}
+
+TEST(FocusWhenShown, AFieldThatCannotTakeTheFocusYetGetsItOnceShown)
+{
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* field = new QLineEdit(QStringLiteral("Plans"));
+    QGraphicsProxyWidget* proxy = scene.addWidget(field);
+    proxy->hide();
+    int taken = 0;
+    focusWhenShown(
+        field, [field] { return field; },
+        [&](QWidget* w) {
+            ++taken;
+            selectAllText(w);
+        });
+    EXPECT_EQ(taken, 0);
+    QTimer::singleShot(40, proxy, [proxy] { proxy->show(); });
+    ASSERT_TRUE(pinora::test::waitUntil([&] { return taken > 0; }, 1000));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Plans"));
+    QTest::qWait(50);
+    EXPECT_EQ(taken, 1);
+}
+
+TEST(TextEntry, FieldsThatTakeTypedTextInAndOutOfTheCanvas)
+{
+    QLineEdit line, readOnly;
+    readOnly.setReadOnly(true);
+    QPlainTextEdit plain;
+    QSpinBox number;
+    QLabel label;
+    struct Case {
+        const char* what;
+        const QWidget* widget;
+        bool entry;
+    };
+    for (const Case& c : {Case{"line", &line, true}, Case{"read-only line", &readOnly, false},
+                          Case{"plain text", &plain, true}, Case{"number", &number, true},
+                          Case{"label", &label, false}, Case{"none", nullptr, false}})
+        EXPECT_EQ(isTextEntry(c.widget), c.entry) << c.what;
+
+    // On a canvas it is the field being edited in its scene that counts, for the view and for
+    // its viewport.
+    FocusFixture f;
+    auto* inner = new QLineEdit;
+    QGraphicsProxyWidget* proxy = f.canvas->scene()->addWidget(inner);
+    f.canvas->setFocus();
+    EXPECT_FALSE(isTextEntry(f.canvas));
+    proxy->setFocus();
+    ASSERT_EQ(f.canvas->scene()->focusItem(), proxy);
+    EXPECT_TRUE(isTextEntry(f.canvas));
+    EXPECT_TRUE(isTextEntry(f.canvas->viewport()));
+    inner->setReadOnly(true);
+    EXPECT_FALSE(isTextEntry(f.canvas));
 }

@@ -42,15 +42,6 @@ inline QStringList idsOf(const NodeList& list)
     return out;
 }
 
-inline QStringList selectedIds(const NodeList& list)
-{
-    QStringList out;
-    for (const NodePtr& n : list)
-        if (n->selected)
-            out << n->id;
-    return out;
-}
-
 // A store on a fresh "Home" board with the fixed context.
 struct StoreFixture {
     FixedContext ctx;

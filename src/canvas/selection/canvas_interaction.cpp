@@ -5,14 +5,9 @@
 #include "document/card_geometry.h"
 #include "document/selectors.h"
 
-#include <QApplication>
-#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace pinora {
 
@@ -54,24 +49,6 @@ CanvasInteraction::~CanvasInteraction()
         delete m_guideItem;
         delete m_box;
     }
-}
-
-bool CanvasInteraction::editingText() const
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(m_canvas.scene()->focusItem()))
-        focus = proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-           qobject_cast<QPlainTextEdit*>(focus);
-}
-
-QStringList CanvasInteraction::selectedIds() const
-{
-    QStringList ids;
-    for (const NodePtr& n : nodesOf(m_store.state(), m_canvas.boardId()))
-        if (n->selected)
-            ids << n->id;
-    return ids;
 }
 
 bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event)
@@ -157,14 +134,14 @@ bool CanvasInteraction::keyEvent(QKeyEvent* e)
             modifiers.setFlag(Qt::MetaModifier, down);
         m_drag.modifiersChanged(modifiers);
     }
-    if (e->type() != QEvent::KeyPress || editingText())
+    if (e->type() != QEvent::KeyPress || m_canvas.editingText())
         return false;
     const int key = e->key();
     if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
         return false;
     if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
-    const QStringList ids = selectedIds();
+    const QStringList ids = selectedIds(nodesOf(m_store.state(), m_canvas.boardId()));
     if (ids.isEmpty())
         return false;
     // Each press is one undo step for all the selected cards; these moves do not snap.

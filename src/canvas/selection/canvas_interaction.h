@@ -45,8 +45,6 @@ private:
     void released(const PointerPress& press, QPointF viewPos) override;
     void cancelled() override;
     bool keyEvent(QKeyEvent* event);
-    bool editingText() const;
-    QStringList selectedIds() const;
     void followSelection();
 
     BoardStore& m_store;

@@ -1,36 +1,21 @@
 #include "canvas/selection/keyboard_shortcuts.h"
 
 #include "canvas/selection/style_clipboard.h"
+#include "canvas/text_entry.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
 #include "document/undo_history.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace pinora {
 
 namespace {
-
-bool editableWidget(QWidget* w)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(w))
-        return !line->isReadOnly();
-    if (auto* text = qobject_cast<QTextEdit*>(w))
-        return !text->isReadOnly();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-        return !plain->isReadOnly();
-    return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
-}
 
 bool insideMenu(QWidget* w)
 {
@@ -52,26 +37,6 @@ std::optional<Selection> columnSelection(const State& s)
 }
 
 } // namespace
-
-bool isEditableText(QWidget* widget)
-{
-    if (!widget)
-        return false;
-    if (editableWidget(widget))
-        return true;
-    // Inside a canvas (the view or its viewport) the field being edited is an item of its scene.
-    auto* view = qobject_cast<QGraphicsView*>(widget);
-    if (!view)
-        view = qobject_cast<QGraphicsView*>(widget->parentWidget());
-    QGraphicsItem* focus = view && view->scene() ? view->scene()->focusItem() : nullptr;
-    if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(focus); proxy && proxy->widget()) {
-        QWidget* inner = proxy->widget()->focusWidget() ? proxy->widget()->focusWidget() : proxy->widget();
-        return editableWidget(inner);
-    }
-    if (auto* text = dynamic_cast<QGraphicsTextItem*>(focus))
-        return text->textInteractionFlags() & Qt::TextEditable;
-    return false;
-}
 
 KeyboardShortcuts::KeyboardShortcuts(BoardStore& store, StyleClipboard& styles, QWidget* window)
     : QObject(window), m_store(store), m_styles(styles), m_window(window)
@@ -101,7 +66,7 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
 
 bool KeyboardShortcuts::ownsKeysAt(QWidget* target) const
 {
-    return !isEditableText(target) && !insideMenu(target) && !(m_suspended && m_suspended());
+    return !isTextEntry(target) && !insideMenu(target) && !(m_suspended && m_suspended());
 }
 
 bool KeyboardShortcuts::canRun(EditCommand command, QWidget* target) const

@@ -70,7 +70,4 @@ private:
     QPointer<QWidget> m_lastTarget;
 };
 
-// Whether a widget (or what it is editing inside a canvas) is an editable text field.
-bool isEditableText(QWidget* widget);
-
 } // namespace pinora

@@ -2,9 +2,9 @@
 
 #include "canvas/canvas_accessibility.h"
 #include "canvas/canvas_view.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
 #include "cards/note/rich_text_layout.h"
-#include "cards/shell/icons.h"
 #include "document/board_store.h"
 #include "document/palette.h"
 #include "document/selectors.h"

@@ -1,5 +1,7 @@
 #include "cards/board/rename_field.h"
 
+#include "canvas/focus_when_shown.h"
+
 #include <QGraphicsObject>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -26,27 +28,6 @@ void RenameField::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (finish)
         finish(true);
-}
-
-void focusWithRetry(QGraphicsProxyWidget* proxy, QLineEdit* field, int triesLeft)
-{
-    if (!proxy || !field)
-        return;
-    if (proxy->scene() && !proxy->scene()->views().isEmpty())
-        proxy->scene()->views().front()->setFocus();
-    proxy->setFocus();
-    field->setFocus();
-    if (field->hasFocus()) {
-        field->selectAll();
-        return;
-    }
-    if (triesLeft <= 0)
-        return;
-    QPointer<QGraphicsProxyWidget> guardProxy(proxy);
-    QPointer<QLineEdit> guardField(field);
-    QTimer::singleShot(16, field, [guardProxy, guardField, triesLeft] {
-        focusWithRetry(guardProxy.data(), guardField.data(), triesLeft - 1);
-    });
 }
 
 InPlaceRename::InPlaceRename(QGraphicsObject& owner, Commit commit, std::function<void()> ended)
@@ -88,7 +69,8 @@ void InPlaceRename::start(const QString& text, const QString& accessibleName, co
     m_proxy->setWidget(field);
     m_proxy->setZValue(6);
     m_proxy->setGeometry(geometry);
-    focusWithRetry(m_proxy, m_field, kFocusRetries);
+    focusWhenShown(
+        field, [field] { return field; }, selectAllText);
 }
 
 void InPlaceRename::setGeometry(const QRectF& geometry)

@@ -21,16 +21,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// Gives a field on the canvas the keyboard focus with its text selected. A field just made may
-// not take the focus before it is shown, so this tries again on each of the next frames.
-void focusWithRetry(QGraphicsProxyWidget* proxy, QLineEdit* field, int triesLeft);
-
 // Renaming on a card: a RenameField over the card, filled with the name, focused with its text
 // selected. When it ends, the field goes, ended() runs and, unless it was cancelled, commit()
 // gets the text; this happens after the key or focus event that ended it has been handled.
 class InPlaceRename {
 public:
-    static constexpr int kFocusRetries = 12;
     using Commit = std::function<void(const QString& text)>;
 
     InPlaceRename(QGraphicsObject& owner, Commit commit, std::function<void()> ended = {});

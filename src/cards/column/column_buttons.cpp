@@ -1,7 +1,7 @@
 #include "cards/column/column_buttons.h"
 
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 
 #include <QPainter>
 

@@ -2,12 +2,12 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/card_view_registry.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
 #include "cards/board/board_tile_view.h"
 #include "cards/column/column_buttons.h"
 #include "cards/image/image_geometry.h"
 #include "cards/shell/embedded_control.h"
-#include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
 #include "document/board_store.h"
 #include "document/palette.h"

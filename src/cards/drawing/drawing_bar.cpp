@@ -1,11 +1,11 @@
 #include "cards/drawing/drawing_bar.h"
 
+#include "canvas/icons.h"
 #include "canvas/palette/tools.h"
 #include "canvas/theme.h"
 #include "cards/drawing/drawing_controls.h"
 #include "cards/drawing/drawing_mode.h"
 #include "cards/menu/card_menu.h"
-#include "cards/shell/icons.h"
 #include "cards/shell/toolbar_kit.h"
 #include "document/palette.h"
 

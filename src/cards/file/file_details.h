@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/shell/icons.h"
+#include "canvas/icons.h"
 #include "document/records.h"
 
 #include <QString>

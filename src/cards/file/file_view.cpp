@@ -1,5 +1,6 @@
 #include "cards/file/file_view.h"
 
+#include "canvas/icons.h"
 #include "canvas/notice_store.h"
 #include "canvas/theme.h"
 #include "cards/file/file_library.h"
@@ -9,7 +10,6 @@
 #include "cards/shell/column_source.h"
 #include "cards/shell/embedded_control.h"
 #include "cards/shell/empty_card.h"
-#include "cards/shell/icons.h"
 #include "cards/shell/loading_pulse.h"
 #include "cards/shell/resize_handles.h"
 #include "document/board_store.h"

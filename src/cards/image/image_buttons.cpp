@@ -1,7 +1,7 @@
 #include "cards/image/image_buttons.h"
 
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 
 #include <QAccessibleObject>
 #include <QFontMetricsF>

@@ -1,13 +1,14 @@
 #include "cards/link/link_view.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/focus_when_shown.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
 #include "cards/board/rename_field.h"
 #include "cards/link/address_field.h"
 #include "cards/link/link_parts.h"
 #include "cards/link/link_preview_fetcher.h"
 #include "cards/shell/column_source.h"
-#include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
@@ -419,7 +420,8 @@ void LinkView::ensureField()
 void LinkView::focusField()
 {
     ensureField();
-    focusWithRetry(m_proxy, m_field, InPlaceRename::kFocusRetries);
+    focusWhenShown(
+        m_field, [field = m_field] { return field; }, selectAllText);
 }
 
 void LinkView::startEditing()

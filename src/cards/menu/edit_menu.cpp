@@ -1,5 +1,6 @@
 #include "cards/menu/edit_menu.h"
 
+#include "canvas/text_entry.h"
 #include "document/board_store.h"
 #include "document/undo_history.h"
 
@@ -97,7 +98,7 @@ QWidget* EditMenu::target() const
 void EditMenu::refresh()
 {
     QWidget* at = target();
-    const bool text = isEditableText(at);
+    const bool text = isTextEntry(at);
     for (const EditItem& item : editItems()) {
         // In a text field the field's own command runs; there is no duplicating text.
         const bool enabled =
@@ -111,7 +112,7 @@ void EditMenu::trigger(EditCommand command)
     QWidget* at = target();
     if (!at)
         return;
-    if (!isEditableText(at) && m_shortcuts.run(command, at))
+    if (!isTextEntry(at) && m_shortcuts.run(command, at))
         return;
     // Not a command of ours here (a text field, drawing mode, nothing selected): the key goes
     // where it would have gone, so the menu never does less than the key.

@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_view.h"
 #include "canvas/card_view.h"
+#include "canvas/focus_when_shown.h"
 #include "cards/note/editor_registry.h"
 #include "cards/note/rich_text_editor.h"
 #include "document/board_store.h"
@@ -63,7 +64,7 @@ void RichTextEditing::start(const QString& html, const RichTextStyle& style, con
     EditorRegistry::instance().add(m_card.nodeId(), editor);
     qApp->installEventFilter(this);
     Q_EMIT started();
-    focusEditor(kFocusRetries, caretAt);
+    focusEditor(caretAt);
 }
 
 void RichTextEditing::place(const QPointF& topLeft, double width, const QTransform& transform)
@@ -99,29 +100,23 @@ bool RichTextEditing::opensOnClick(Qt::KeyboardModifiers modifiers)
     return !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier));
 }
 
-void RichTextEditing::focusEditor(int triesLeft, std::optional<QPointF> caretAt)
+void RichTextEditing::focusEditor(std::optional<QPointF> caretAt)
 {
-    if (!m_editor || !m_proxy)
-        return;
-    if (caretAt) {
-        const auto position = m_editor->positionAt(m_proxy->mapFromItem(&m_card, *caretAt));
-        QTextCursor caret = m_editor->textCursor();
-        caret.setPosition(position.value_or(m_editor->document()->characterCount() - 1));
-        m_editor->setTextCursor(caret);
-    } else {
-        m_editor->moveCursor(QTextCursor::End);
-    }
-    if (QGraphicsScene* scene = m_proxy->scene(); scene && !scene->views().isEmpty()) {
-        QGraphicsView* view = scene->views().front();
-        if (!view->hasFocus())
-            view->setFocus(Qt::OtherFocusReason);
-    }
-    m_proxy->setFocus(Qt::OtherFocusReason);
-    m_editor->setFocus(Qt::OtherFocusReason);
-    if (m_editor->hasFocus() || triesLeft <= 0)
-        return;
-    // A widget just placed in the scene may not take the focus until it has been shown.
-    QTimer::singleShot(kFrameMs, this, [this, triesLeft, caretAt] { focusEditor(triesLeft - 1, caretAt); });
+    // The caret goes where it was asked for at each try: the editor's layout may only be known
+    // once it has been shown.
+    focusWhenShown(this, [this, caretAt]() -> QWidget* {
+        if (!m_editor || !m_proxy)
+            return nullptr;
+        if (caretAt) {
+            const auto position = m_editor->positionAt(m_proxy->mapFromItem(&m_card, *caretAt));
+            QTextCursor caret = m_editor->textCursor();
+            caret.setPosition(position.value_or(m_editor->document()->characterCount() - 1));
+            m_editor->setTextCursor(caret);
+        } else {
+            m_editor->moveCursor(QTextCursor::End);
+        }
+        return m_editor;
+    });
 }
 
 void RichTextEditing::focusLost(Qt::FocusReason reason)

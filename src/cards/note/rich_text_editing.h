@@ -28,9 +28,6 @@ class RichTextEditor;
 class RichTextEditing : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFocusRetries = 12;
-    static constexpr int kFrameMs = 16;
-
     explicit RichTextEditing(CardView& card);
     ~RichTextEditing() override;
 
@@ -64,7 +61,7 @@ Q_SIGNALS:
 
 private:
     void commit(const QString& html);
-    void focusEditor(int triesLeft, std::optional<QPointF> caretAt);
+    void focusEditor(std::optional<QPointF> caretAt);
     void focusLost(Qt::FocusReason reason);
 
     CardView& m_card;

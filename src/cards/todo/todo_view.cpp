@@ -1,8 +1,9 @@
 #include "cards/todo/todo_view.h"
 
 #include "canvas/canvas_view.h"
+#include "canvas/focus_when_shown.h"
+#include "canvas/icons.h"
 #include "canvas/theme.h"
-#include "cards/shell/icons.h"
 #include "cards/shell/resize_handles.h"
 #include "cards/todo/todo_controls.h"
 #include "cards/todo/todo_item_drag.h"
@@ -35,7 +36,6 @@ constexpr double kRowRadius = 6;
 constexpr double kAddTextSize = 13;
 constexpr double kAddLineHeight = 20;
 constexpr double kPlusSize = 13;
-constexpr int kFocusRetryMs = 16;
 
 QFont itemFont(bool done)
 {
@@ -419,7 +419,7 @@ void TodoView::editItem(const QString& id, Caret caret)
         return;
     if (m_edited == id && m_editor) {
         m_caret = caret;
-        focusEditor(kFocusRetries);
+        focusEditor();
         return;
     }
     closeEditor();
@@ -433,7 +433,7 @@ void TodoView::editItem(const QString& id, Caret caret)
     placeEditor();
     m_shell.setFocusInside(true);
     update();
-    focusEditor(kFocusRetries);
+    focusEditor();
 }
 
 void TodoView::closeEditor()
@@ -468,27 +468,19 @@ void TodoView::placeEditor()
     m_proxy->setGeometry(r.translated(0, m_editor ? -m_editor->baselineShift() : 0));
 }
 
-void TodoView::focusEditor(int triesLeft)
+void TodoView::focusEditor()
 {
-    if (!m_proxy || !m_editor)
-        return;
-    if (scene() && !scene()->views().isEmpty() && !scene()->views().front()->hasFocus())
-        scene()->views().front()->setFocus(Qt::OtherFocusReason);
-    m_proxy->setFocus(Qt::OtherFocusReason);
-    m_editor->setFocus(Qt::OtherFocusReason);
-    if (m_editor->hasFocus()) {
-        QTextCursor c = m_editor->textCursor();
-        c.movePosition(m_caret == Caret::start ? QTextCursor::Start : QTextCursor::End);
-        m_editor->setTextCursor(c);
-        return;
-    }
-    if (triesLeft <= 0)
-        return;
     QPointer<TodoItemEditor> editor = m_editor;
-    QTimer::singleShot(kFocusRetryMs, this, [this, editor, triesLeft] {
-        if (editor && editor == m_editor)
-            focusEditor(triesLeft - 1);
-    });
+    focusWhenShown(
+        this,
+        [this, editor]() -> QWidget* {
+            return editor && editor == m_editor && m_proxy ? editor.data() : nullptr;
+        },
+        [this](QWidget*) {
+            QTextCursor c = m_editor->textCursor();
+            c.movePosition(m_caret == Caret::start ? QTextCursor::Start : QTextCursor::End);
+            m_editor->setTextCursor(c);
+        });
 }
 
 void TodoView::editorTextChanged(const QString& text)

@@ -42,7 +42,6 @@ public:
     static constexpr double kTextSize = 15;
     static constexpr double kLineHeight = 24;
     static constexpr double kAddHeight = 28;
-    static constexpr int kFocusRetries = 12;
     static constexpr double kDraggedOpacity = 0.3;
 
     enum class Caret { start, end };
@@ -126,7 +125,7 @@ private:
     void setHover(int row, Part part);
     void ensureHandles();
     void placeEditor();
-    void focusEditor(int triesLeft);
+    void focusEditor();
     void closeEditor();
     // From the live field.
     void editorTextChanged(const QString& text);

@@ -1,4 +1,4 @@
-#include "cards/shell/icons.h"
+#include "canvas/icons.h"
 
 #include "canvas/theme.h"
 
@@ -254,6 +254,12 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color, d
         }
         break;
     }
+    case Icon::FitView:
+        p.drawPolyline(QPolygonF({{4, 9}, {4, 4}, {9, 4}}));
+        p.drawPolyline(QPolygonF({{15, 4}, {20, 4}, {20, 9}}));
+        p.drawPolyline(QPolygonF({{20, 15}, {20, 20}, {15, 20}}));
+        p.drawPolyline(QPolygonF({{9, 20}, {4, 20}, {4, 15}}));
+        break;
     case Icon::Link: {
         // Two chain links across the diagonal, each open where the other passes through it.
         p.translate(12, 12);

@@ -48,6 +48,8 @@ enum class Icon {
     FileSheet,
     FileCode,
     Link,
+    // Four corner brackets: fit the view to the cards.
+    FitView,
 };
 
 QPixmap iconPixmap(Icon icon, const QColor& color, int size, double strokeWidth = 2);

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "host/impl.h"
+#include "low/low.h"
