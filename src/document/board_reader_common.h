@@ -1,9 +1,12 @@
 #pragma once
 
 // What the two readers of a stored board document share: the member names each stored record
-// is read from (anything else is kept as a foreign member or dropped), and the cache of short
+// is read from (anything else is kept as a foreign member or dropped; a card's data and the
+// records in it take theirs from the field tables in card_fields.h), and the cache of short
 // repeated texts. The general reader works on a parsed DOM and reads every document; the direct
 // reader (board_reader.h) streams the common clean document straight into records.
+
+#include "document/card_fields.h"
 
 #include <QString>
 
@@ -11,9 +14,11 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -25,9 +30,17 @@ class NameSet {
 public:
     static constexpr size_t kMaxNames = 16;
 
-    template <size_t N> constexpr NameSet(const std::string_view (&names)[N]) : m_names(names, N)
+    template <size_t N> constexpr NameSet(const std::string_view (&names)[N]) : NameSet(names, N)
     {
         static_assert(N <= kMaxNames);
+    }
+    template <size_t N>
+    constexpr NameSet(const std::array<std::string_view, N>& names) : NameSet(names.data(), N)
+    {
+        static_assert(N <= kMaxNames);
+    }
+    constexpr NameSet(const std::string_view* names, size_t N) : m_names(names, N)
+    {
         for (auto& b : m_buckets)
             b = kEmpty;
         for (size_t i = 0; i < N; ++i) {
@@ -127,44 +140,6 @@ private:
 };
 
 // The members each stored record is read from.
-inline constexpr std::string_view kPreviewNamesList[] = {"title",       "description",    "siteName",
-                                                         "kind",        "imageAssetId",   "imageWidth",
-                                                         "imageHeight", "faviconAssetId", "fetchedAt"};
-inline constexpr NameSet kPreviewNames(kPreviewNamesList);
-inline constexpr std::string_view kTextNamesList[] = {"html", "fontSize", "background"};
-inline constexpr NameSet kTextNames(kTextNamesList);
-inline constexpr std::string_view kTitleNamesList[] = {"html",  "fontSize", "background",
-                                                       "color", "align",    "rotation"};
-inline constexpr NameSet kTitleNames(kTitleNamesList);
-inline constexpr std::string_view kImageNamesList[] = {"assetId", "naturalWidth", "naturalHeight",
-                                                       "crop",    "rotation",     "flipH",
-                                                       "flipV",   "hidden",       "transparent"};
-inline constexpr NameSet kImageNames(kImageNamesList);
-inline constexpr std::string_view kCropNamesList[] = {"x", "y", "width", "height"};
-inline constexpr NameSet kCropNames(kCropNamesList);
-inline constexpr std::string_view kUrlNamesList[] = {"url", "preview"};
-inline constexpr NameSet kUrlNames(kUrlNamesList);
-inline constexpr std::string_view kFileNamesList[] = {"assetId", "name", "size", "mime"};
-inline constexpr NameSet kFileNames(kFileNamesList);
-inline constexpr std::string_view kBoardDataNamesList[] = {"boardId"};
-inline constexpr NameSet kBoardDataNames(kBoardDataNamesList);
-inline constexpr std::string_view kTodoNamesList[] = {"items"};
-inline constexpr NameSet kTodoNames(kTodoNamesList);
-inline constexpr std::string_view kTodoItemNamesList[] = {"id", "text", "done"};
-inline constexpr NameSet kTodoItemNames(kTodoItemNamesList);
-inline constexpr std::string_view kColumnNamesList[] = {"boardId", "collapsed"};
-inline constexpr NameSet kColumnNames(kColumnNamesList);
-inline constexpr std::string_view kFrameNamesList[] = {"color"};
-inline constexpr NameSet kFrameNames(kFrameNamesList);
-inline constexpr std::string_view kShapeNamesList[] = {"shape", "fill", "stroke", "strokeWidth"};
-inline constexpr NameSet kShapeNames(kShapeNamesList);
-inline constexpr std::string_view kLineNamesList[] = {"diagonal", "stroke",   "strokeWidth",
-                                                      "dashed",   "startCap", "endCap"};
-inline constexpr NameSet kLineNames(kLineNamesList);
-inline constexpr std::string_view kDrawingNamesList[] = {"strokes", "naturalWidth", "naturalHeight"};
-inline constexpr NameSet kDrawingNames(kDrawingNamesList);
-inline constexpr std::string_view kStrokeNamesList[] = {"color", "width", "points"};
-inline constexpr NameSet kStrokeNames(kStrokeNamesList);
 // The transient members of a card are known too: they are never written back.
 inline constexpr std::string_view kCardNamesList[] = {
     "id",   "type",      "position", "width",    "height",   "createdAt", "updatedAt",
@@ -182,6 +157,24 @@ inline constexpr std::string_view kStateNamesList[] = {
 inline constexpr NameSet kStateNames(kStateNamesList);
 inline constexpr std::string_view kViewportNamesList[] = {"x", "y", "zoom"};
 inline constexpr NameSet kViewportNames(kViewportNamesList);
+
+// The members of a record laid out by a field table: its fields' names, in their order.
+template <typename R>
+inline constexpr auto kFieldNamesList = []<typename... F>(fields::List<F...>) {
+    return std::array<std::string_view, sizeof...(F)>{F::name...};
+}(typename fields::Schema<R>::Fields{});
+template <typename R> inline constexpr NameSet kFieldNames(kFieldNamesList<R>);
+
+// The card kind a stored card names, without making a string for it.
+inline std::optional<NodeType> storedType(std::string_view name)
+{
+    static constexpr std::string_view names[] = {"text", "title",  "image", "url",   "file", "board",
+                                                 "todo", "column", "frame", "shape", "line", "drawing"};
+    for (int i = 0; i < kNodeTypeCount; ++i)
+        if (name == names[i])
+            return NodeType(i);
+    return std::nullopt;
+}
 
 // A stored text as a QString. Nearly all stored text is ASCII (ids, times, colours, most
 // words), which is widened here in blocks; anything else is decoded as UTF-8.
