@@ -4,7 +4,7 @@
 #include "document/state.h"
 #include "persistence/import_operations.h"
 
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -95,7 +95,8 @@ private:
     NoticeStore& m_notices;
     std::deque<Job> m_jobs;
     bool m_running = false;
-    QFuture<void> m_work; // the file being stored
+    QFutureWatcher<void> m_watcher;
+    std::shared_ptr<Stored> m_current;
     std::function<bool(NodeType)> m_canCreate;
 };
 
