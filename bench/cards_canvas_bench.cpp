@@ -2,6 +2,7 @@
 // cards (notes with lists and marks, titles, board tiles), one frame of a 10,000-card board with
 // about 100 on screen, opening a 2,000-card board, and one pan step.
 
+#include "support/card_grid.h"
 #include "support/document_generator.h"
 #include "support/widgets_main.h"
 
@@ -24,60 +25,8 @@ using namespace pinora;
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 820;
-
-NodePtr card(int i, Point p, const QString& now, const QString& childBoard)
-{
-    NewNode r;
-    r.id = newId();
-    r.position = p;
-    r.timestamp = now;
-    DataPatch d;
-    switch (i % 3) {
-    case 0:
-        r.type = NodeType::text;
-        r.width = 220;
-        d.html = QStringLiteral(
-                     "<h2>Note %1</h2><ul><li><p>first <strong>point</strong></p></li><li><p>second "
-                     "<em>point</em> with <s>old</s> <u>words</u></p></li></ul><p>More text to wrap.</p>")
-                     .arg(i);
-        break;
-    case 1:
-        r.type = NodeType::title;
-        r.width = 220;
-        d.html = QStringLiteral("<p>Title <strong>%1</strong></p>").arg(i);
-        break;
-    default:
-        r.type = NodeType::board;
-        r.width = 220;
-        r.height = 112;
-        r.boardId = childBoard;
-        break;
-    }
-    r.data = d;
-    return *createNode(r);
-}
-
-// A board of count cards on a grid spacing apart, and one child board every tile opens.
-State gridDocument(int count, int columns, Point spacing)
-{
-    const QString now = nowTimestamp();
-    State s = initialState(liveContext());
-    const QString home = s.rootBoardId;
-    auto child = std::make_shared<Board>();
-    child->id = newId();
-    child->name = QStringLiteral("Child board with a long name");
-    child->parentBoardId = home;
-    child->createdAt = child->updatedAt = now;
-    child->color = QStringLiteral("#a97cf6");
-    s.boards = s.boards.set(child->id, child);
-    std::vector<NodePtr> nodes;
-    for (int i = 0; i < count; ++i)
-        nodes.push_back(card(i, {(i % columns) * spacing.x, (i / columns) * spacing.y}, now, child->id));
-    s.nodesByBoard = s.nodesByBoard.set(home, NodeList::fromVector(std::move(nodes)));
-    return s;
-}
+constexpr int kWidth = bench::kGridWidth;
+constexpr int kHeight = bench::kGridHeight;
 
 struct Canvas {
     BoardStore store;
@@ -113,7 +62,7 @@ struct Canvas {
 void BM_FrameOf2000Cards(benchmark::State& state)
 {
     // 50 x 40 cards fill the view at zoom 0.1.
-    Canvas c(gridDocument(2000, 50, {256, 205}));
+    Canvas c(bench::gridDocument(2000, 50, {256, 205}));
     c.view->setLiveViewport({0, 0, 0.1});
     c.settle(); // warm the glyph caches
     for (auto _ : state)
@@ -126,7 +75,7 @@ void BM_FrameOf100Of10000Cards(benchmark::State& state)
 {
     // 100 columns x 100 rows 300 x 200 apart; at zoom 1 the view shows about 5 x 5... so zoom
     // to 0.5: 9 x 9 to 10 x 10 cards on screen.
-    Canvas c(gridDocument(10000, 100, {300, 200}));
+    Canvas c(bench::gridDocument(10000, 100, {300, 200}));
     c.view->setLiveViewport({-3000 * 0.5, -2000 * 0.5, 0.5});
     c.settle();
     for (auto _ : state)
@@ -139,7 +88,7 @@ BENCHMARK(BM_FrameOf100Of10000Cards)
 
 void BM_Open2000CardBoardAgain(benchmark::State& state)
 {
-    State s = gridDocument(2000, 50, {256, 205});
+    State s = bench::gridDocument(2000, 50, {256, 205});
     const QString home = s.rootBoardId;
     // A second, empty board to switch from.
     auto empty = std::make_shared<Board>(**s.boards.find(home));
@@ -168,7 +117,7 @@ BENCHMARK(BM_Open2000CardBoardAgain)
 // so every note and title lays its text out while the board opens.
 void BM_Open2000CardBoardFirstVisit(benchmark::State& state)
 {
-    State s = gridDocument(2000, 50, {256, 205});
+    State s = bench::gridDocument(2000, 50, {256, 205});
     const QString home = s.rootBoardId;
     auto empty = std::make_shared<Board>(**s.boards.find(home));
     empty->id = newId();
@@ -190,7 +139,7 @@ BENCHMARK(BM_Open2000CardBoardFirstVisit)
 
 void BM_PanStepOn2000Cards(benchmark::State& state)
 {
-    Canvas c(gridDocument(2000, 50, {256, 205}));
+    Canvas c(bench::gridDocument(2000, 50, {256, 205}));
     c.view->setLiveViewport({0, 0, 0.3});
     c.settle();
     double x = 0;

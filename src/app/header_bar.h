@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/backdrop_blur.h"
 #include "document/state.h"
 
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class QLineEdit;
@@ -61,6 +64,8 @@ class HeaderBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 48;
+    // How far what lies under the header is blurred, in pixels.
+    static constexpr double kBackdropBlur = 12;
 
     HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& theme, QWidget* parent = nullptr);
 
@@ -73,6 +78,10 @@ public:
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
     ZoomControl* zoomControl() const { return m_zoom; }
+    // Whether what lies under the header shows through blurred (else plainly, behind the
+    // translucent colour).
+    void setBackdropBlur(bool blur);
+    bool backdropBlur() const { return m_blur.has_value(); }
     // The board a drop at a point of the header would move cards into; empty when none.
     QString dropBoardIdAt(const QPoint& point) const;
 
@@ -99,6 +108,7 @@ private:
     QToolButton* m_redo;
     ZoomControl* m_zoom;
     QString m_shownBoard;
+    std::optional<BackdropBlur> m_blur;
 };
 
 } // namespace pinora

@@ -8,17 +8,20 @@
 #include "canvas/canvas_view.h"
 #include "canvas/notice_banner.h"
 #include "canvas/notice_store.h"
+#include "canvas/palette/tool_palette.h"
 #include "canvas/theme.h"
 #include "canvas/zoom_control.h"
 #include "cards/card_views.h"
 #include "cards/note/note_view.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
+#include "document/settings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -150,4 +153,140 @@ TEST(WindowLook, LongBreadcrumbAndNotice)
     EXPECT_EQ(box.top(), 64);
     EXPECT_EQ(px(img, box.center().x(), box.top()), QStringLiteral("#e2e2e2"));
     EXPECT_EQ(px(img, box.center().x(), box.top() + 3), QStringLiteral("#ffffff"));
+}
+
+TEST(WindowLook, TheHeaderBlursWhatLiesUnderIt)
+{
+    Window w;
+    // A dark square whose top reaches under the header.
+    AddNodeOptions o;
+    o.focus = false;
+    o.width = 100;
+    o.height = 150;
+    const QString square = w.store.addNode(w.home, NodeType::shape, {600, 30}, o);
+    w.store.updateNodePosition(w.home, square, {600, 30});
+    w.store.selectNodes(w.home, {});
+    w.root->canvas().setLiveViewport({0, 0, 1}); // canvas units are window pixels
+    HeaderBar& header = w.root->header();
+    header.setBackdropBlur(false);
+    const QImage flat = w.grab("header-flat");
+    header.setBackdropBlur(true);
+    const QImage blurred = w.grab("header-blurred");
+    const auto gray = [](const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); };
+    // Flat, the square shows through crisply; blurred, it spreads above its top edge and past
+    // its side, and its middle is lighter.
+    EXPECT_NEAR(gray(flat, 650, 22), gray(flat, 400, 22), 3);
+    EXPECT_LT(gray(blurred, 650, 22), gray(flat, 650, 22) - 2);
+    EXPECT_LT(gray(blurred, 592, 40), gray(flat, 592, 40) - 2);
+    EXPECT_GT(gray(blurred, 650, 42), gray(flat, 650, 42) + 2);
+    // Away from the square the header keeps its colour (the canvas's dots aside).
+    EXPECT_NEAR(gray(blurred, 400, 22), gray(flat, 400, 22), 3);
+}
+
+namespace {
+
+// The rows and columns of a grab's box that hold text: pixels at least this much darker than
+// the white below them.
+bool inked(const QImage& img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 170;
+}
+
+// The runs of inked rows inside a box, top to bottom: one per line of text.
+std::vector<std::pair<int, int>> inkedRows(const QImage& img, const QRect& box)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        bool any = false;
+        for (int x = box.left(); x <= box.right() && !any; ++x)
+            any = inked(img, x, y);
+        if (any && !runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else if (any)
+            runs.emplace_back(y, y);
+    }
+    return runs;
+}
+
+// The left edges of the inked column runs of one band of rows, gaps of 3 px or more apart.
+std::vector<int> inkedColumns(const QImage& img, const QRect& box)
+{
+    std::vector<int> starts;
+    int last = -100;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        bool any = false;
+        for (int y = box.top(); y <= box.bottom() && !any; ++y)
+            any = inked(img, x, y);
+        if (any) {
+            if (x - last > 3)
+                starts.push_back(x);
+            last = x;
+        }
+    }
+    return starts;
+}
+
+} // namespace
+
+// Text sizes given in pixels are those pixels on the grab whatever the screen's dpi. Run with
+// QT_QPA_PLATFORM=offscreen:configfile=<a screen of 72 dpi> to check a Mac's screen, and with
+// PINORA_GRAB_DIR to keep the grabs.
+TEST(WindowLook, PaletteLabelsNoteTypographyAndBannerInPixels)
+{
+    Window w;
+    SettingsStore settings;
+    ToolPalette palette(w.store, settings, w.root->canvas(), w.root.get());
+    // Capitals only, so that a line's inked rows are its cap height.
+    const QString note =
+        w.add(NodeType::text, {160, 160},
+              QStringLiteral("<h1>HEADING</h1><h2>SUBHEAD</h2><p>BODY TEXT</p>"
+                             "<ul><li><p>BULLET</p></li></ul><ol><li><p>NUMBER</p></li></ol>"));
+    w.store.selectNodes(w.home, {});
+    w.notices.show(QStringLiteral("THE NOTICE BANNER HOLDS ONE LINE"));
+    const QImage img =
+        w.grab(qPrintable(QStringLiteral("type-at-%1-dpi")
+                              .arg(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY()))));
+
+    // Inter's capitals are 0.727 em tall.
+    const auto capHeight = [](double px) { return 0.727 * px; };
+    // The palette's labels: 10.5 px.
+    ToolButton* tool = palette.toolButton(NodeType::text);
+    const QRect label(tool->mapTo(w.root.get(), QPoint(0, 8 + ToolPalette::kIconSize + 2)),
+                      QSize(tool->width(), tool->height() - 8 - ToolPalette::kIconSize - 2));
+    const auto labelRows = inkedRows(img, label);
+    ASSERT_EQ(labelRows.size(), 1u);
+    EXPECT_NEAR(labelRows[0].second - labelRows[0].first + 1, capHeight(10.5), 1.0) << "palette label";
+
+    // The note: heading 1 at 1.35 em and heading 2 at 1.15 em of its 15 px, then body and list
+    // lines at 15 px; lists indented 1.4 em (bullets) and 1.5 em (numbers).
+    const QRect body = w.root->canvas()
+                           .cardView(note)
+                           ->mapRectToScene(w.root->canvas().cardView(note)->boundingRect())
+                           .toRect();
+    const QRect box = QRect(w.root->canvas().toView(QPointF(body.topLeft())).toPoint(),
+                            w.root->canvas().toView(QPointF(body.bottomRight())).toPoint())
+                          .adjusted(4, 4, -4, -4);
+    const auto lines = inkedRows(img, box);
+    ASSERT_EQ(lines.size(), 5u);
+    const double sizes[] = {1.35 * 15, 1.15 * 15, 15, 15, 15};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(lines[i].second - lines[i].first + 1, capHeight(sizes[i]), 1.0) << "note line " << i;
+    const auto startsOf = [&](size_t line) {
+        return inkedColumns(img, QRect(box.left(), lines[line].first, box.width(),
+                                       lines[line].second - lines[line].first + 1));
+    };
+    const int paragraph = startsOf(2).front();
+    const auto bullet = startsOf(3), number = startsOf(4);
+    ASSERT_GE(bullet.size(), 2u);
+    ASSERT_GE(number.size(), 2u);
+    EXPECT_NEAR(bullet[1] - paragraph, 1.4 * 15, 2.0) << "bullet list indent";
+    EXPECT_NEAR(number.back() - paragraph, 1.5 * 15, 2.0) << "numbered list indent";
+
+    // The banner's 13 px text.
+    QLabel* text = w.root->banner().findChild<QLabel*>();
+    ASSERT_TRUE(text);
+    const QRect line(text->mapTo(w.root.get(), QPoint(0, 0)), text->size());
+    const auto bannerRows = inkedRows(img, line);
+    ASSERT_EQ(bannerRows.size(), 1u);
+    EXPECT_NEAR(bannerRows[0].second - bannerRows[0].first + 1, capHeight(13), 1.0) << "banner text";
 }
