@@ -54,17 +54,10 @@ BackupSection::BackupSection(BackupSession& session, FilePicker& picker, QWidget
     box->addLayout(choice);
     column->addWidget(m_confirm);
 
-    m_progressRow = new QWidget(this);
-    auto* progress = new QHBoxLayout(m_progressRow);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(12);
-    m_progress = progressBar(QStringLiteral("Backup progress"), m_progressRow);
-    m_progress->show();
-    m_cancelExport = dialogButton(QStringLiteral("Cancel"), ButtonLook::Plain, m_progressRow);
-    m_cancelExport->setAccessibleName(QStringLiteral("Cancel export"));
-    m_cancelExport->setToolTip(QStringLiteral("Stop the export; nothing is saved"));
-    progress->addWidget(m_progress, 1);
-    progress->addWidget(m_cancelExport);
+    m_progressRow = new ProgressRow(QStringLiteral("Backup progress"), QStringLiteral("Cancel export"),
+                                    QStringLiteral("Stop the export; nothing is saved"), this);
+    m_progress = m_progressRow->bar();
+    m_cancelExport = m_progressRow->cancelButton();
     column->addWidget(m_progressRow);
 
     m_status = new StatusLine(this);

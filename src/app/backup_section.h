@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace pinora {
 
+class ProgressRow;
 class StatusLine;
 
 // The "Backup" section of the settings dialog: "Export backup…" through the native save
@@ -53,7 +54,7 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_replace;
     StatusLine* m_status;
-    QWidget* m_progressRow;
+    ProgressRow* m_progressRow;
     QProgressBar* m_progress;
     QPushButton* m_cancelExport;
 };

@@ -55,18 +55,10 @@ MilanoteImportSection::MilanoteImportSection(BoardStore& board, AssetStore& asse
         hintLabel(QStringLiteral("Takes a Markdown export or a board JSON dump; adds a board here."), this),
         1);
     column->addLayout(row);
-    m_progressRow = new QWidget(this);
-    auto* progress = new QHBoxLayout(m_progressRow);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(12);
-    m_progress = progressBar(QStringLiteral("Import progress"), m_progressRow);
-    m_progress->show();
-    m_cancel = dialogButton(QStringLiteral("Cancel"), ButtonLook::Plain, m_progressRow);
-    m_cancel->setAccessibleName(QStringLiteral("Cancel import"));
-    m_cancel->setToolTip(QStringLiteral("Stop the import; nothing is added"));
-    progress->addWidget(m_progress, 1);
-    progress->addWidget(m_cancel);
-    m_progressRow->hide();
+    m_progressRow = new ProgressRow(QStringLiteral("Import progress"), QStringLiteral("Cancel import"),
+                                    QStringLiteral("Stop the import; nothing is added"), this);
+    m_progress = m_progressRow->bar();
+    m_cancel = m_progressRow->cancelButton();
     column->addWidget(m_progressRow);
     m_status = new StatusLine(this);
     column->addWidget(m_status);

@@ -16,6 +16,7 @@ namespace pinora {
 
 class AssetStore;
 class BoardStore;
+class ProgressRow;
 class CanvasView;
 class NoticeStore;
 class StatusLine;
@@ -67,7 +68,7 @@ private:
     std::optional<PreviewNetwork> m_network;
     QPushButton* m_button;
     StatusLine* m_status;
-    QWidget* m_progressRow;
+    ProgressRow* m_progressRow;
     QProgressBar* m_progress;
     QPushButton* m_cancel;
     bool m_busy = false;

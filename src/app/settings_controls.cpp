@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -481,6 +482,23 @@ QProgressBar* progressBar(const QString& name, QWidget* parent)
                                       "QProgressBar::chunk{border-radius:2px;background:#7c6cf6}"));
     bar->hide();
     return bar;
+}
+
+ProgressRow::ProgressRow(const QString& barName, const QString& cancelName, const QString& cancelTip,
+                         QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_bar = progressBar(barName, this);
+    m_bar->show();
+    m_cancel = dialogButton(QStringLiteral("Cancel"), ButtonLook::Plain, this);
+    m_cancel->setAccessibleName(cancelName);
+    m_cancel->setToolTip(cancelTip);
+    row->addWidget(m_bar, 1);
+    row->addWidget(m_cancel);
+    hide();
 }
 
 QLabel* hintLabel(const QString& text, QWidget* parent)

@@ -141,6 +141,21 @@ enum class ButtonLook { Plain, Accent };
 QPushButton* dialogButton(const QString& text, ButtonLook look, QWidget* parent);
 // A slim determinate progress bar in the accent colour.
 QProgressBar* progressBar(const QString& name, QWidget* parent);
+// A progress bar with its Cancel button beside it, for work the user may stop; hidden until
+// shown.
+class ProgressRow : public QWidget {
+    Q_OBJECT
+public:
+    ProgressRow(const QString& barName, const QString& cancelName, const QString& cancelTip,
+                QWidget* parent = nullptr);
+    QProgressBar* bar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+};
+
 // A 12 px muted hint, wrapping.
 QLabel* hintLabel(const QString& text, QWidget* parent);
 
