@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs whatever the build, the tests and the app need and is missing.
+# Installs whatever the build, the tests and the app need and is missing. With --fuzz, also
+# what scripts/fuzz.sh needs: clang 16 with its libFuzzer runtime (clang 14 cannot compile
+# std::expected from libstdc++ 12).
 set -euo pipefail
+fuzz=false
+[ "${1:-}" = "--fuzz" ] && fuzz=true
 
 debian_packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
@@ -13,8 +17,10 @@ debian_packages=(
   xvfb xauth xdotool
   libxcb-damage0-dev openbox
 )
+if $fuzz; then debian_packages+=(clang-16 libclang-rt-16-dev); fi
 brew_packages=(cmake ninja ccache pkg-config clang-format qt rapidjson gumbo-parser zlib libsodium icu4c googletest
   google-benchmark minisign)
+if $fuzz; then brew_packages+=(llvm); fi
 
 if [ "$(uname -s)" = "Darwin" ]; then
   command -v brew >/dev/null || { echo "Homebrew is needed: https://brew.sh" >&2; exit 1; }

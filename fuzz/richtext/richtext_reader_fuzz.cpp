@@ -1,6 +1,6 @@
 // libFuzzer target for reading arbitrary HTML into the note and title schemas.
 // Every input must give stored form (or ""), read back as itself by both roads, survive the
-// editor bridge, and never crash, hang or blow up. See README.md for building and running.
+// editor bridge, and never crash, hang or blow up. scripts/fuzz.sh builds and runs it.
 
 #include "richtext/html_reader.h"
 #include "richtext/stored_form_reader.h"
@@ -9,7 +9,6 @@
 #include "richtext/text_document_bridge.h"
 #include "richtext/title_formats.h"
 
-#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -49,14 +48,6 @@ void check(const QString& html, RichTextSchema schema)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
-    (void)app;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
