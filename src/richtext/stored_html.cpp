@@ -169,26 +169,14 @@ QString plainTextToNoteHtml(const QString& text)
     out.reserve(trimmed.size() + 16);
     for (QStringView line : QStringView(trimmed).split(u'\n')) {
         out += QLatin1StringView("<p>");
-        for (QChar c : line.trimmed()) {
-            switch (c.unicode()) {
-            case u'&':
-                out += QLatin1StringView("&amp;");
-                break;
-            case u'<':
-                out += QLatin1StringView("&lt;");
-                break;
-            case u'>':
-                out += QLatin1StringView("&gt;");
-                break;
-            case u'"':
-                out += QLatin1StringView("&quot;");
-                break;
-            default:
-                out += c;
-            }
-        }
+        appendEscapedText(out, line.trimmed());
         out += QLatin1StringView("</p>");
     }
+    // Escaped as stored HTML is; control characters and the like have no place in it at all:
+    // the rare text holding them takes the long way, so the result is stored form whatever
+    // the text.
+    if (!readStoredForm(out, RichTextSchema::Note))
+        return normalizeNoteHtml(out);
     return out;
 }
 

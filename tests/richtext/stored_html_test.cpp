@@ -257,12 +257,33 @@ TEST(PlainTextToNoteHtml, LinesBecomeParagraphs)
         {"a\n  b  \n\n\n", "<p>a</p><p>b</p>"},
         {"", ""},
         {" \n \t ", ""},
-        {"x & \"y\" > z", "<p>x &amp; &quot;y&quot; &gt; z</p>"},
+        {"x & \"y\" > z", "<p>x &amp; \"y\" &gt; z</p>"},
+        {"a\u00a0b", "<p>a&nbsp;b</p>"},
         {"a\r\nb", "<p>a</p><p>b</p>"},
         {"one", "<p>one</p>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plainTextToNoteHtml(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+}
+
+TEST(PlainTextToNoteHtml, ControlCharactersStillGiveStoredForm)
+{
+    const QString texts[] = {
+        QStringLiteral("a\x15"
+                       "b"),
+        QString(u"a\u0000b", 3),
+        QStringLiteral("x\x0cy"),
+        QStringLiteral("a\x7f"
+                       "b"),
+        QString(u"a\uFFFEb"),
+        QString(u"a") + QChar(0xD800) + u"b",
+        QStringLiteral("a\rb"),
+    };
+    for (const QString& text : texts) {
+        const QString html = plainTextToNoteHtml(text);
+        EXPECT_EQ(normalizeNoteHtml(html), html) << text.toStdString();
+        EXPECT_TRUE(html.startsWith(QLatin1String("<p>"))) << html.toStdString();
+    }
 }
 
 TEST(NoteHtmlToPlainText, WalkMarkersAndLines)
