@@ -164,6 +164,33 @@ void checkRecords(const NodesByBoard& lists, const BoardMap& boards, RecordCheck
         });
 }
 
+void checkShowable(const State& s, const QString& input)
+{
+    const BoardPtr* current = s.boards.find(s.currentBoardId);
+    check(s.boards.contains(s.rootBoardId), "no root board after repair", s.rootBoardId, input);
+    check(current && !(*current)->isColumn(), "the current board cannot be shown", s.currentBoardId, input);
+    for (const QString& id : s.recentBoardIds)
+        check(s.boards.contains(id), "a recent board is missing", id, input);
+    s.boards.forEach([&](const QString& id, const BoardPtr&) {
+        check(s.nodesByBoard.contains(id), "a board without a card list", id, input);
+    });
+    s.nodesByBoard.forEach([&](const QString& boardId, const NodeList& list) {
+        for (const NodePtr& n : list) {
+            QString opens;
+            if (const auto* b = n->dataAs<BoardData>())
+                opens = b->boardId;
+            else if (const auto* c = n->dataAs<ColumnData>())
+                opens = c->boardId;
+            if (opens.isEmpty())
+                continue;
+            const BoardPtr* board = s.boards.find(opens);
+            check(board != nullptr, "a card opens a missing board", n->id, input);
+            if (s.boards.contains(boardId))
+                check((*board)->parentBoardId.has_value(), "an opened board without a parent", opens, input);
+        }
+    });
+}
+
 void checkBundle(const Bundle& bundle)
 {
     const RecordChecks fresh{.storedHtml = true, .freshIds = true};

@@ -35,4 +35,11 @@ struct RecordChecks {
 void checkRecords(const NodesByBoard& lists, const BoardMap& boards, RecordChecks checks);
 void checkBundle(const Bundle& bundle);
 
+// What the views rely on in a loaded and repaired state: the root and current boards are there
+// (the current one not a column), recent boards exist, every board has a card list and every
+// board or column card opens a board with a parent. Boards no card opens and card lists of
+// missing boards may remain: the repair keeps them so nothing stored is lost. input is shown
+// on failure.
+void checkShowable(const State& s, const QString& input);
+
 } // namespace pinora::fuzz

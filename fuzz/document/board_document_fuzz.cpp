@@ -1,10 +1,10 @@
 // libFuzzer target for the stored board document. Whatever the direct reader accepts must read
 // the same through the DOM reader; whatever loads (migrated and repaired) must hold finite
-// numbers and a sound board tree, and must load again from its own saved text unchanged.
+// numbers and a board tree the views can show, and must load again from its own saved text
+// unchanged.
 
 #include "../common/fuzz_support.h"
 #include "document/board_reader.h"
-#include "document/document_check.h"
 #include "document/document_json.h"
 #include "persistence/board_document.h"
 #include "richtext/stored_html.h"
@@ -78,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (load.outcome == BoardLoad::Outcome::refused)
         return 0;
     checkRecords(load.state.nodesByBoard, load.state.boards, {});
-    const QStringList left = treeProblems(load.state);
-    check(left.isEmpty(), "the repaired tree still has problems", left.join(QStringLiteral("; ")),
-          QString::fromUtf8(text));
+    checkShowable(load.state, QString::fromUtf8(text));
 
     // What was loaded is what gets saved: it must load back as itself, with nothing to repair.
     const QByteArray saved = boardDocumentJson(load.state);

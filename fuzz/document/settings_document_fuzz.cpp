@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SettingsLoad again = loadSettings(saved);
     check(again.problems.isEmpty() && again.error.isEmpty(), "saved settings do not load cleanly",
           again.problems.join(QStringLiteral("; ")), QString::fromUtf8(saved));
-    check(again.settings == s, "saving and loading changes the settings", QString::fromUtf8(saved),
-          QString::fromUtf8(settingsJson(again.settings)));
+    // Unknown members are shared records: compare what is saved, not their addresses.
+    check(settingsJson(again.settings) == saved, "saving and loading changes the settings",
+          QString::fromUtf8(saved), QString::fromUtf8(settingsJson(again.settings)));
     return 0;
 }

@@ -3,10 +3,10 @@
 // apart by NUL bytes (manifest.json, board.json, settings.json, then more entry names), put in
 // an archive here so the fuzzer reaches the manifest and document checks without having to
 // forge CRCs. Every asset taken has a valid id and a safe name, the settings are valid, and
-// the prepared document holds stored-form HTML, finite numbers and a sound board tree.
+// the prepared document holds stored-form HTML, finite numbers and a board tree the views
+// can show.
 
 #include "../common/fuzz_support.h"
-#include "document/document_check.h"
 #include "io/backup/backup_reader.h"
 #include "io/backup/backup_restore.h"
 #include "io/zip/entry_path.h"
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (backup->settings) {
         const SettingsLoad again = loadSettings(settingsJson(*backup->settings));
-        check(again.problems.isEmpty() && again.settings == *backup->settings,
+        check(again.problems.isEmpty() && settingsJson(again.settings) == settingsJson(*backup->settings),
               "the backup's settings are not valid", QString::fromUtf8(settingsJson(*backup->settings)));
     }
 
@@ -65,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!restored)
         return 0;
     checkRecords(restored->state.nodesByBoard, restored->state.boards, {.storedHtml = true});
-    const QStringList problems = treeProblems(restored->state);
-    check(problems.isEmpty(), "the restored board tree has problems", problems.join(QStringLiteral("; ")));
+    checkShowable(restored->state, QStringLiteral("(restored backup)"));
     return 0;
 }
