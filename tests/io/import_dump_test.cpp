@@ -5,12 +5,15 @@
 #include "host/local_host_services.h"
 #include "io/preview_fixture.h"
 #include "persistence/asset_store.h"
+#include "richtext/stored_html.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pinora;
 
@@ -382,6 +385,26 @@ TEST(DumpImport, CyclesSelfHoldingAndDeepNestingEnd)
                   .arg(r.boardCount)
                   .arg(r.cardCount));
     EXPECT_FALSE(parsed(dumpOf(elements))->convert({}, fixedContext()).deepBoardsLeftOut);
+}
+
+TEST(DumpImport, OutlandishNumbersAndMarkupStayWithinTheDocumentForm)
+{
+    // Coordinates and sizes no canvas can hold, and note text that stored HTML writes otherwise.
+    const auto dump = parsed(dumpOf(element(
+        "far", "CARD", R"({"width":1e308,"textContent":{"blocks":[{"text":"say \"hi\"\u0001 & go"}]}})",
+        1e308, -1e308)));
+    ASSERT_TRUE(dump);
+    const ImportResult r = dump->convert({}, fixedContext());
+    ASSERT_TRUE(r.rootBoardId);
+    const auto cards = cardsOf(r, *r.rootBoardId);
+    ASSERT_EQ(cards.size(), 1u);
+    const Node& note = *cards.front();
+    EXPECT_TRUE(std::isfinite(note.position.x) && std::isfinite(note.position.y) &&
+                std::isfinite(*note.width))
+        << note.position.x << " " << note.position.y << " " << *note.width;
+    const QString html = note.dataAs<TextData>()->html;
+    EXPECT_EQ(normalizeNoteHtml(html), html);
+    EXPECT_TRUE(html.startsWith(QLatin1String(R"(<p>say "hi")"))) << html.toStdString();
 }
 
 TEST(DumpImport, DataAddresses)

@@ -424,7 +424,7 @@ private:
         }
         if (const auto* note = std::get_if<RichNote>(&kind)) {
             DataPatch data;
-            data.html = note->html;
+            data.html = normalizeNoteHtml(note->html); // the dump's own markup, in stored form
             data.background = background(source.content, false);
             return {m_builder->card(NodeType::text, at, width, std::nullopt, data)};
         }

@@ -2,6 +2,9 @@
 
 #include "document/palette.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pinora {
 
 ImportBundleBuilder::ImportBundleBuilder(ActionContext ctx) : m_ctx(std::move(ctx)) {}
@@ -53,15 +56,29 @@ const std::vector<NodePtr>& ImportBundleBuilder::cards(const QString& boardId) c
     return it == m_index.cend() ? none : m_boards[*it].cards;
 }
 
+namespace {
+
+// Positions and sizes come from the imported file: whatever it says, a card stays within this
+// distance of the origin and no larger, so no infinite or undefined number reaches a record.
+constexpr double kFarthest = 1e7;
+
+double bounded(double v, double low)
+{
+    return std::isnan(v) ? std::max(low, 0.0) : std::clamp(v, low, kFarthest);
+}
+
+} // namespace
+
 NodePtr ImportBundleBuilder::card(NodeType type, Point position, double width, std::optional<double> height,
                                   std::optional<DataPatch> data, std::optional<QString> boardId) const
 {
     NewNode request;
     request.type = type;
     request.id = m_ctx.newId();
-    request.position = position;
-    request.width = width;
-    request.height = height;
+    request.position = {bounded(position.x, -kFarthest), bounded(position.y, -kFarthest)};
+    request.width = bounded(width, 1);
+    if (height)
+        request.height = bounded(*height, 1);
     request.boardId = std::move(boardId);
     request.timestamp = m_ctx.now;
     request.data = std::move(data);
