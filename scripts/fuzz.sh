@@ -21,6 +21,9 @@ build=${PINORA_FUZZ_BUILD:-$root/build-fuzz}
 cache=${PINORA_FUZZ_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinora-fuzz}
 niceness=${PINORA_FUZZ_NICE:-19}
 cxx=${PINORA_FUZZ_CXX:-clang++-16}
+# Qt and fontconfig keep caches for the life of the process, which LeakSanitizer reports at
+# every exit; growth that matters is caught by the memory limit instead.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 targets() { find "$root/fuzz" -name '*_fuzz.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort; }
 source_of() { find "$root/fuzz" -name "$1.cpp" | head -n1; }

@@ -21,7 +21,8 @@ void checkPath(const QString& name)
     if (!path)
         return;
     check(*path == name, "a safe path differs from its name", name);
-    check(!name.isEmpty() && !name.startsWith(u'/') && !name.contains(u'\\') && !name.contains(u':'),
+    const bool drive = name.size() >= 2 && name[1] == u':' && name[0].isLetter();
+    check(!name.isEmpty() && !name.startsWith(u'/') && !name.contains(u'\\') && !drive,
           "an absolute name taken as a path", name);
     for (const QString& segment : name.split(u'/'))
         check(!segment.isEmpty() && segment != u"." && segment != u"..",
