@@ -133,7 +133,10 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
     const int m = std::max(w, h);
     Blob blob{bytes, type};
     int storedW = w, storedH = h;
-    if (vector || (m > largestSide && type != QLatin1String("image/gif"))) {
+    // A GIF is known by its bytes, not by the type it came with: any other picture declared
+    // "image/gif" would otherwise be stored at whatever size it claims.
+    const bool gif = reader.format() == "gif";
+    if (vector || (m > largestSide && !gif)) {
         QImage scaled = picture;
         if (!vector) {
             const double scale = double(largestSide) / m;

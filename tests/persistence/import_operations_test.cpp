@@ -117,6 +117,13 @@ TEST(ImportOperations, LargePicturesAreScaledKeepingTheirKindAndGifsAreNot)
          {6000, 3000},
          true},
         {"icon", encoded(300, 100, "png"), "image/x-icon", "png", "image/png", {64, 21}, false},
+        {"png said to be a gif",
+         encoded(6000, 3000, "png"),
+         "image/gif",
+         "jpeg",
+         "image/jpeg",
+         {4096, 2048},
+         false},
         {"small", encoded(640, 480, "jpeg"), "image/jpeg", "jpeg", "image/jpeg", {640, 480}, true},
     };
     for (const auto& c : cases) {
