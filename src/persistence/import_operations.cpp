@@ -100,7 +100,9 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const bool vector = type == QLatin1String("image/svg+xml") || reader.format() == "svg";
+    // Asked before reading: once the first frame is read, the reader no longer knows the format.
+    const QByteArray format = reader.format();
+    const bool vector = type == QLatin1String("image/svg+xml") || format == "svg";
 
     QImage picture;
     if (vector) {
@@ -135,7 +137,7 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
     int storedW = w, storedH = h;
     // A GIF is known by its bytes, not by the type it came with: any other picture declared
     // "image/gif" would otherwise be stored at whatever size it claims.
-    const bool gif = reader.format() == "gif";
+    const bool gif = format == "gif";
     if (vector || (m > largestSide && !gif)) {
         QImage scaled = picture;
         if (!vector) {

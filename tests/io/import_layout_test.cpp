@@ -161,7 +161,9 @@ TEST(ImportLayout, Images)
         EXPECT_EQ(c[i]->type, NodeType::image);
         heights.push_back(c[i]->height.value_or(-1));
     }
-    EXPECT_EQ(heights, (std::vector<double>{175, 175, 175, 280000000}));
+    // A picture 1 px wide and a million tall would make a card 280,000,000 px tall: imported cards
+    // stay within 10,000,000 px, so it is cut there rather than placed beyond any reachable view.
+    EXPECT_EQ(heights, (std::vector<double>{175, 175, 175, 10000000}));
     const auto* data = c[1]->dataAs<ImageData>();
     EXPECT_EQ(data->assetId, "asset-ok");
     EXPECT_EQ(data->naturalWidth, 800);

@@ -271,12 +271,12 @@ TEST(PlainTextToNoteHtml, ControlCharactersStillGiveStoredForm)
     const QString texts[] = {
         QStringLiteral("a\x15"
                        "b"),
-        QString(u"a\u0000b", 3),
+        QString::fromUtf16(u"a\u0000b", 3),
         QStringLiteral("x\x0cy"),
         QStringLiteral("a\x7f"
                        "b"),
-        QString(u"a\uFFFEb"),
-        QString(u"a") + QChar(0xD800) + u"b",
+        QString::fromUtf16(u"a\uFFFEb"),
+        QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
         QStringLiteral("a\rb"),
     };
     for (const QString& text : texts) {
