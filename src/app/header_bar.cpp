@@ -1,7 +1,6 @@
 #include "app/header_bar.h"
 
 #include "app/dialog_button.h"
-#include "app/search_icons.h"
 
 #include "canvas/canvas_view.h"
 #include "canvas/focus_when_shown.h"
@@ -239,7 +238,8 @@ HeaderBar::HeaderBar(BoardStore& store, CanvasView& canvas, theme::CanvasTheme& 
     m_row->addWidget(m_name, 0);
     m_row->addStretch(1);
 
-    m_search = styledIconButton(new DialogButton(this), QStringLiteral("Search"), magnifierIcon(16));
+    m_search = styledIconButton(new DialogButton(this), QStringLiteral("Search"),
+                                lineIcon(Icon::Magnifier, theme::ink, 16, theme::inkFaint));
     m_search->setToolTip(QStringLiteral("Search ") + shortcutText(Qt::CTRL | Qt::Key_F));
     m_row->addWidget(m_search);
     m_row->addSpacing(8 - 4);

@@ -1,5 +1,7 @@
 #include "app/search_rows.h"
 
+#include "canvas/icons.h"
+#include "canvas/palette/tools.h"
 #include "canvas/theme.h"
 #include "document/palette.h"
 #include "search/search_hit_lines.h"
@@ -31,22 +33,34 @@ const RowFonts& fonts()
     return f;
 }
 
-SearchGlyph glyphFor(const SearchHit& hit)
+NodeType glyphFor(const SearchHit& hit)
 {
     if (hit.kind == SearchHit::Kind::board)
-        return hit.isColumn() ? SearchGlyph::Kanban : SearchGlyph::Board;
+        return hit.isColumn() ? NodeType::column : NodeType::board;
     switch (hit.node ? hit.node->type : NodeType::text) {
     case NodeType::title:
-        return SearchGlyph::Heading;
     case NodeType::todo:
-        return SearchGlyph::Checklist;
     case NodeType::url:
-        return SearchGlyph::ChainLink;
     case NodeType::file:
-        return SearchGlyph::Paperclip;
+        return hit.node->type;
     default:
-        return SearchGlyph::StickyNote;
+        return NodeType::text;
     }
+}
+
+// A board's tile shows the board glyph filled; every other tile its kind's line icon.
+void paintGlyph(QPainter& p, NodeType kind, const QRectF& box, const QColor& color)
+{
+    if (kind != NodeType::board) {
+        paintToolIcon(p, kind, box, color, 2);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(boardGlyphPath(box));
+    p.restore();
 }
 
 // One line of text, cut with an ellipsis at the width.
@@ -203,9 +217,8 @@ void SearchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     p.setPen(Qt::NoPen);
     p.setBrush(row.tileColor.value_or(theme::cardTint));
     p.drawRoundedRect(tile, theme::radius::button, theme::radius::button);
-    paintSearchGlyph(p, row.glyph,
-                     QRectF(tile.center() - QPointF(kGlyph / 2, kGlyph / 2), QSizeF(kGlyph, kGlyph)),
-                     row.tileInk);
+    paintGlyph(p, row.glyph, QRectF(tile.center() - QPointF(kGlyph / 2, kGlyph / 2), QSizeF(kGlyph, kGlyph)),
+               row.tileInk);
 
     const double textLeft = tile.right() + kTextGap;
     drawSnippet(p, row.snippet, QRectF(textLeft, y, right - textLeft, kSnippetLine));

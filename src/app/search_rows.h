@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/search_icons.h"
 #include "search/search_results.h"
 #include "search/search_snippet.h"
 
@@ -21,8 +20,8 @@ struct SearchRow {
     Snippet snippet; // the first line
     QString detail;  // the second line
     QString kindName;
-    SearchGlyph glyph = SearchGlyph::Board;
-    std::optional<QColor> tileColor; // a coloured board's tile
+    NodeType glyph = NodeType::board; // the kind whose icon the tile shows
+    std::optional<QColor> tileColor;  // a coloured board's tile
     QColor tileInk;
 };
 

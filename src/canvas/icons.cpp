@@ -2,6 +2,7 @@
 
 #include "canvas/theme.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -260,6 +261,10 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color, d
         p.drawPolyline(QPolygonF({{20, 15}, {20, 20}, {15, 20}}));
         p.drawPolyline(QPolygonF({{9, 20}, {4, 20}, {4, 15}}));
         break;
+    case Icon::Magnifier:
+        p.drawEllipse(QPointF(11, 11), 6.5, 6.5);
+        p.drawLine(QPointF(15.8, 15.8), QPointF(20, 20));
+        break;
     case Icon::Link: {
         // Two chain links across the diagonal, each open where the other passes through it.
         p.translate(12, 12);
@@ -281,9 +286,23 @@ void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color, d
     p.restore();
 }
 
+namespace {
+
+// Pixmaps must not outlive the application that made them.
+QHash<QString, QPixmap>& pixmapCache()
+{
+    static QHash<QString, QPixmap>* cache = [] {
+        qAddPostRoutine([] { pixmapCache().clear(); });
+        return new QHash<QString, QPixmap>;
+    }();
+    return *cache;
+}
+
+} // namespace
+
 QPixmap iconPixmap(Icon icon, const QColor& color, int size, double strokeWidth)
 {
-    static QHash<QString, QPixmap> cache;
+    QHash<QString, QPixmap>& cache = pixmapCache();
     const QString key =
         QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(color.rgba()).arg(size).arg(strokeWidth);
     if (auto it = cache.constFind(key); it != cache.cend())

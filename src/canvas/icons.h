@@ -50,8 +50,10 @@ enum class Icon {
     Link,
     // Four corner brackets: fit the view to the cards.
     FitView,
+    Magnifier,
 };
 
+// Pixmaps are kept per icon, colour, size and stroke until the application ends.
 QPixmap iconPixmap(Icon icon, const QColor& color, int size, double strokeWidth = 2);
 // An icon with the normal colour and a disabled look.
 QIcon lineIcon(Icon icon, const QColor& color, int size, const QColor& disabled = QColor(0x9b, 0x9b, 0x9b));

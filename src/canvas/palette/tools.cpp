@@ -144,13 +144,13 @@ const std::vector<PickerRow>& pickerRows()
     return rows;
 }
 
-void paintToolIcon(QPainter& p, NodeType kind, const QRectF& box, const QColor& color)
+void paintToolIcon(QPainter& p, NodeType kind, const QRectF& box, const QColor& color, double strokeWidth)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
     p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(color, 1.75);
+    QPen pen(color, strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);

@@ -25,8 +25,10 @@ std::span<const Tool> tools();
 const Tool* toolFor(NodeType kind);
 const Tool* toolFor(const QString& kindName);
 
-// Draws the tool's icon (line art on a 24-unit grid) into the box.
-void paintToolIcon(QPainter& painter, NodeType kind, const QRectF& box, const QColor& color);
+// Draws the icon of a kind of card (line art on a 24-unit grid) into the box: the palette's
+// tools, search results and the drawing bar show the same pictures.
+void paintToolIcon(QPainter& painter, NodeType kind, const QRectF& box, const QColor& color,
+                   double strokeWidth = 1.75);
 
 // One preset of the shape and line picker: a shape or a line with its first data.
 struct PickerCell {
