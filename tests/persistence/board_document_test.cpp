@@ -278,8 +278,15 @@ TEST(BoardDocument, ADamagedFileIsKeptAsACopyAndTheUserToldOnce)
                                 R"(,"nodesByBoard":{"h":[{"id":"n","type":"text","position":{"x":0,"y":0},)"
                                 R"("createdAt":"t","updatedAt":"t","data":{"html":"","extra":)" +
                                 deep + R"(}}]},"rootBoardId":"h","currentBoardId":"h"},"version":)";
+    // A number beyond the range of doubles in a card: neither reader may guess a value for it.
+    const QByteArray farCard =
+        QByteArray(R"({"state":{)") + kBoards +
+        R"(,"nodesByBoard":{"h":[{"id":"n","type":"text","position":{"x":2)" + QByteArray(150, '0') +
+        R"(e300,"y":0},"createdAt":"t","updatedAt":"t",)"
+        R"("data":{"html":""}}]},"rootBoardId":"h","currentBoardId":"h"},"version":6})";
     const Case cases[] = {
         {"not JSON", "{\"state\": {", true, {}},
+        {"a number beyond the doubles", farCard, true, {}},
         {"nested deeply as a whole", deep, true, {}},
         {"nested deeply in its state", R"({"state":{"boards":)" + deep + R"(},"version":6})", true, {}},
         {"nested deeply in a card, current version", deepCard + "6}", true, {}},
