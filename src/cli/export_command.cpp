@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/stored_state.h"
 
+#include "cards/export/board_picture.h"
 #include "cards/export/figure_svg.h"
 #include "document/state.h"
 #include "host/local_host_services.h"
@@ -29,8 +30,8 @@ int runExport(const QStringList& arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    static const char* usage = "usage: pinora-cli export (BOARD-NAME | BOARD-ID) --format folder --out PATH "
-                               "[--data DIR]\n";
+    static const char* usage = "usage: pinora-cli export (BOARD-NAME | BOARD-ID) --format folder|png|pdf|svg "
+                               "--out PATH [--data DIR] [--scale 1|2]\n";
 
     QCommandLineParser parser;
     const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("What to write."),
@@ -39,7 +40,10 @@ int runExport(const QStringList& arguments)
                                        QStringLiteral("PATH"));
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("The data folder."),
                                         QStringLiteral("DIR"));
-    parser.addOptions({formatOption, outOption, dataOption});
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+                                         QStringLiteral("Pixels per canvas unit (PNG)."),
+                                         QStringLiteral("1|2"), QStringLiteral("1"));
+    parser.addOptions({formatOption, outOption, dataOption, scaleOption});
     QString problem;
     if (!parser.parse(QStringList{QStringLiteral("pinora-cli")} + arguments))
         problem = parser.errorText();
@@ -47,8 +51,12 @@ int runExport(const QStringList& arguments)
         problem = QStringLiteral("expected one board name or id");
     else if (!parser.isSet(outOption) || parser.value(outOption).isEmpty())
         problem = QStringLiteral("--out is required");
-    else if (parser.value(formatOption) != QLatin1String("folder"))
-        problem = QStringLiteral("--format must be folder");
+    else if (parser.value(formatOption) != QLatin1String("folder") &&
+             !pictureFormatFromName(parser.value(formatOption)))
+        problem = QStringLiteral("--format must be folder, png, pdf or svg");
+    else if (parser.value(scaleOption) != QLatin1String("1") &&
+             parser.value(scaleOption) != QLatin1String("2"))
+        problem = QStringLiteral("--scale must be 1 or 2");
     if (!problem.isEmpty()) {
         err << "pinora-cli export: " << problem << '\n' << usage;
         return kUsage;
@@ -74,10 +82,32 @@ int runExport(const QStringList& arguments)
     }
 
     AssetStore assets(host);
+    const QString target = QDir(parser.value(outOption)).absolutePath();
+    if (const auto format = pictureFormatFromName(parser.value(formatOption))) {
+        if (QFileInfo(target).isDir()) {
+            err << "pinora-cli export: " << QDir::toNativeSeparators(target)
+                << " is a folder; give a file name\n";
+            return kFailed;
+        }
+        BoardPicture picture(*stored, *board, assets);
+        if (!picture.settle())
+            err << "pinora-cli export: some pictures were still loading and are drawn as placeholders\n";
+        PictureOptions options;
+        options.format = *format;
+        options.scale = parser.value(scaleOption).toInt();
+        const auto written = picture.write(target, options);
+        if (!written) {
+            err << "pinora-cli export: " << written.error() << '\n';
+            return kFailed;
+        }
+        out << "exported a picture of " << written->size.width() << " x " << written->size.height()
+            << (*format == PictureFormat::pdf ? " points" : " pixels") << " to "
+            << QDir::toNativeSeparators(target) << '\n';
+        return kDone;
+    }
     FolderExportSources sources;
     sources.assetFile = [&assets](const QString& id) { return assets.pathSync(id); };
     sources.figureSvg = &figureSvg;
-    const QString target = QDir(parser.value(outOption)).absolutePath();
     const auto exported = exportBoardFolder(*stored, *board, target, sources);
     if (!exported) {
         err << "pinora-cli export: " << exported.error() << '\n';

@@ -38,10 +38,12 @@ std::span<const Command> commands()
          "matched words in [brackets], or one JSON object per hit; reads without waiting for Pinora to "
          "close; exit 0 found, 1 nothing found, 2 unreadable",
          runSearch},
-        {"export", "(BOARD-NAME | BOARD-ID) --format folder --out PATH [--data DIR]",
-         "write a board and every board below it as open files: a JSON Canvas file and a Markdown file per "
-         "board (sub-boards in folders below) and their pictures and files in assets/; PATH must be an empty "
-         "or new folder; reads without waiting for Pinora to close; exit 1 failed, 2 usage",
+        {"export",
+         "(BOARD-NAME | BOARD-ID) --format folder|png|pdf|svg --out PATH [--data DIR] [--scale 1|2]",
+         "write a board and every board below it as open files (folder: a JSON Canvas file and a Markdown "
+         "file per board, sub-boards in folders below, pictures and files in assets/; PATH an empty or new "
+         "folder), or the board as a picture (PNG at 1x or 2x, PDF, SVG); reads without waiting for Pinora "
+         "to close; exit 1 failed, 2 usage",
          runExport},
     };
     return list;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,4 +115,30 @@ TEST(CliExport, ADiskThatFillsUpLeavesNothingBehind)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(QDir(out).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST(CliExport, DrawsTheBoardAsAPicture)
+{
+    QTemporaryDir tmp;
+    const CliRun one =
+        cli({"export", "Plans", "--format", "png", "--out", tmp.filePath("one.png"), "--data", kTree});
+    ASSERT_EQ(one.status, 0) << one.err.toStdString();
+    const CliRun two = cli({"export", "Plans", "--format", "png", "--scale", "2", "--out",
+                            tmp.filePath("two.png"), "--data", kTree});
+    ASSERT_EQ(two.status, 0) << two.err.toStdString();
+    const QImage small(tmp.filePath("one.png")), large(tmp.filePath("two.png"));
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(large.size(), small.size() * 2);
+    EXPECT_TRUE(one.out.contains(QStringLiteral("%1 x %2 pixels").arg(small.width()).arg(small.height())))
+        << one.out.toStdString();
+    for (const char* format : {"pdf", "svg"}) {
+        const QString out = tmp.filePath(QStringLiteral("h.") + format);
+        const CliRun run = cli({"export", "Home", "--format", format, "--out", out, "--data", kTree});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(pinora::test::readFile(out).startsWith(format == QByteArray("pdf") ? "%PDF" : "<?xml"));
+    }
+    // A folder in the way, and a scale there is not.
+    EXPECT_EQ(cli({"export", "Home", "--format", "png", "--out", tmp.path(), "--data", kTree}).status, 1);
+    EXPECT_EQ(
+        cli({"export", "Home", "--format", "png", "--scale", "3", "--out", tmp.filePath("x.png")}).status, 2);
 }

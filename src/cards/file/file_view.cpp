@@ -250,6 +250,15 @@ void FileView::wantPdfAt(QSize pixels)
     m_settle->start(m_pdfPage.isNull() ? 0 : kSettleMs);
 }
 
+void FileView::preparePdfAt(double pixelsPerUnit)
+{
+    if (band() != FilePreview::pdf)
+        return;
+    const QRectF page = m_layout.page;
+    wantPdfAt(
+        QSize(int(std::ceil(page.width() * pixelsPerUnit)), int(std::ceil(page.height() * pixelsPerUnit))));
+}
+
 void FileView::requestPdf()
 {
     if (!m_services.files || m_assetId.isEmpty() || m_pdfWanted.isEmpty() || m_pdfWanted == m_pdfAsked ||
@@ -608,14 +617,13 @@ void FileView::paintPdfBand(QPainter& p)
     // The page is rendered for the size the card has on the screen now.
     const QTransform t = p.worldTransform();
     const double scale = std::hypot(t.m11(), t.m12()) * p.device()->devicePixelRatioF();
-    const QRectF page = m_layout.page;
-    wantPdfAt(QSize(int(std::ceil(page.width() * scale)), int(std::ceil(page.height() * scale))));
+    preparePdfAt(scale);
     if (m_pdfPage.isNull())
         return;
     p.save();
     p.setClipRect(band, Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(page, m_pdfPage);
+    p.drawImage(m_layout.page, m_pdfPage);
     p.restore();
 }
 

@@ -84,6 +84,10 @@ public:
     QGraphicsProxyWidget* chooseProxy() const { return m_chooseProxy; }
     ResizeHandles* handles() const { return m_handles; }
 
+    // Asks for the PDF's first page at this many pixels per canvas unit now, as painting at that
+    // size would (offscreen pictures are not painted before they are drawn for good).
+    void preparePdfAt(double pixelsPerUnit);
+
     // Adds the file at a path to this empty card (as "Choose file" and drops do).
     void addFile(const QString& path);
     // Opens the file with the system's default application; saves a copy where the user says.
