@@ -357,15 +357,19 @@ void SettingsDialog::close()
     if (!isOpen())
         return;
     qApp->removeEventFilter(this);
+    // The focus goes back before the dialog hides: hiding the widget that holds it would pass
+    // it on as Tab does, and Tab into the canvas lands on a card and pans the view to it.
+    if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    m_focusBefore = nullptr;
     hide();
     m_import->dialogClosed();
     m_backup->dialogClosed();
     m_scroll->verticalScrollBar()->setValue(0);
     if (m_opener)
         m_opener->setExpanded(false);
-    if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    m_focusBefore = nullptr;
     Q_EMIT openChanged(false);
 }
 

@@ -353,6 +353,15 @@ void CanvasView::onStateChanged(const State& state, const State& previous)
         takeEditRequest(state);
         return;
     }
+    // The canvas saves what it shows, so a stored view that changes to something else comes
+    // from elsewhere (a restored backup of this board): it is shown, and left as stored.
+    if (const Viewport stored = state.viewportByBoard.value(m_boardId, Viewport{});
+        !(stored == previous.viewportByBoard.value(m_boardId, Viewport{})) && !(stored == liveViewport())) {
+        m_animation->stop();
+        m_wheelRest.stop();
+        m_moving = false;
+        applyViewport(stored);
+    }
     const NodeList list = nodesOf(state, m_boardId);
     if (!list.sameAs(m_list))
         syncCards(list);

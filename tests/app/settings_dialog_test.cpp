@@ -26,6 +26,7 @@
 #include "document/undo_history.h"
 #include "host/http_service.h"
 #include "host/main_window.h"
+#include "io/backup/backup_export.h"
 #include "io/zip/zip_writer.h"
 
 #include <QAccessible>
@@ -386,6 +387,46 @@ TEST(BackupSection, ExportThenRestoreThatFileThroughTheDialog)
     EXPECT_TRUE(section.exportButton()->isVisible());
     EXPECT_FALSE(section.confirmation()->isVisible());
     EXPECT_FALSE(section.status()->isVisible());
+}
+
+// The canvas shows the backup's view of the restored board and leaves it stored as it was,
+// whether the restored board is the one on screen (a backup of this device) or a new one.
+TEST(BackupSection, RestoreShowsAndKeepsTheBackupsView)
+{
+    QTemporaryDir out;
+    const QString zip = out.filePath("backup.zip");
+    {
+        Device source;
+        source.board.replaceState(stateFrom(boardState(card("n1", "text", R"({"html":"<p>Hi</p>"})"))));
+        ASSERT_TRUE(exportBackup(source.board.state(), Settings(), source.assets, zip));
+    }
+    const Viewport backedUp{10, 20, 1.5};
+    for (const bool sameBoard : {true, false}) {
+        SCOPED_TRACE(sameBoard ? "the board on screen" : "another board");
+        App app;
+        if (sameBoard)
+            app.board().replaceState(stateFrom(boardState(card("n2", "text", R"({"html":"<p>Here</p>"})"))));
+        CanvasView& canvas = app.front.rootView()->canvas();
+        canvas.zoomTo(0.5, QPointF(0, 0), false);
+        ASSERT_FALSE(app.board().state().viewportByBoard.value(app.board().state().currentBoardId) ==
+                     backedUp);
+
+        app.pickAnswer = zip;
+        app.openByGear();
+        BackupSection& section = *app.dialog().backupSection();
+        QTest::mouseClick(section.restoreButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return section.confirmation()->isVisible(); }));
+        QTest::mouseClick(section.replaceButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !app.dialog().isOpen(); }, 20000));
+        spin(400); // longer than the canvas waits before it saves a moved view
+
+        const State& state = app.board().state();
+        EXPECT_EQ(state.currentBoardId, "h");
+        EXPECT_TRUE(state.viewportByBoard.value("h") == backedUp);
+        EXPECT_EQ(state.viewportByBoard.size(), 1u);
+        const Viewport shown = canvas.liveViewport();
+        EXPECT_TRUE(shown == backedUp) << shown.x << " " << shown.y << " " << shown.zoom;
+    }
 }
 
 TEST(BackupSection, CancelledExportLeavesNoFile)

@@ -155,7 +155,7 @@ TEST(ImageCard, APictureBeingAddedArrivesAfterTheBoardWasLeft)
     f.store.switchBoard(f.home);
     ASSERT_TRUE(f.ready(id));
     EXPECT_EQ(f.image(id)->loading(), ImageView::Loading::ready);
-    EXPECT_FALSE(f.image(id)->chooseButton()->isVisible());
+    EXPECT_FALSE(f.image(id)->chooseButton() && f.image(id)->chooseButton()->isVisible());
 }
 
 TEST(ImageCard, DropsOnAnEmptyCardTakeTheFirstPictureOnly)

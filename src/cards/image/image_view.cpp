@@ -76,20 +76,6 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
         if (auto found = findNode(state, context.boardId, node->id))
             m_source = found->node;
 
-    m_chooseButton = new ChooseButton(QStringLiteral("Choose image"), Icon::Picture, 14);
-    m_chooseProxy = embedHidden(this, m_chooseButton);
-    connect(m_chooseButton, &QToolButton::clicked, this, [this] {
-        if (!m_services.choosePicture || adding())
-            return;
-        const QString path = m_services.choosePicture();
-        if (!path.isEmpty())
-            addPictureFile(path);
-    });
-    m_revealButton = new RevealButton;
-    m_revealProxy = embedHidden(this, m_revealButton);
-    connect(m_revealButton, &QToolButton::clicked, this,
-            [this] { this->context().store->setImagesHidden(this->context().boardId, {nodeId()}, false); });
-
     m_pulse = makeLoadingPulse(this);
 
     if (services.pictures)
@@ -102,7 +88,11 @@ ImageView::ImageView(const CardViewContext& context, const NodePtr& node, const 
     followAdding();
     m_shell.setSelected(selectedHere());
     m_shell.finishTransition();
-    requestPicture();
+    // A board of many pictures opens without decoding them all: a card far from the view asks
+    // for its picture when it is first drawn.
+    m_pictureDeferred = context.offScreen;
+    if (!m_pictureDeferred)
+        requestPicture();
     layoutControls();
     followSelection();
 }
@@ -135,6 +125,7 @@ bool ImageView::selectedHere() const
 
 void ImageView::requestPicture()
 {
+    m_pictureDeferred = false;
     const QString id = data().assetId.value_or(QString());
     if (id == m_loadingId && (m_loading != Loading::loading || m_pictureWatcher))
         return;
@@ -184,16 +175,49 @@ void ImageView::setLoading(Loading loading)
 
 // ---- Controls ---------------------------------------------------------------------------------
 
+// The buttons are embedded widgets, costly to make by the thousand, so a card makes each the
+// first time it shows it.
+void ImageView::ensureChooseButton()
+{
+    if (m_chooseButton)
+        return;
+    m_chooseButton = new ChooseButton(QStringLiteral("Choose image"), Icon::Picture, 14);
+    m_chooseProxy = embedHidden(this, m_chooseButton);
+    connect(m_chooseButton, &QToolButton::clicked, this, [this] {
+        if (!m_services.choosePicture || adding())
+            return;
+        const QString path = m_services.choosePicture();
+        if (!path.isEmpty())
+            addPictureFile(path);
+    });
+}
+
+void ImageView::ensureRevealButton()
+{
+    if (m_revealButton)
+        return;
+    m_revealButton = new RevealButton;
+    m_revealProxy = embedHidden(this, m_revealButton);
+    connect(m_revealButton, &QToolButton::clicked, this,
+            [this] { this->context().store->setImagesHidden(this->context().boardId, {nodeId()}, false); });
+}
+
 void ImageView::layoutControls()
 {
     const QSizeF size = cardSize();
     const bool showChoose = empty();
-    m_chooseProxy->setVisible(showChoose);
+    if (showChoose)
+        ensureChooseButton();
+    if (m_chooseProxy)
+        m_chooseProxy->setVisible(showChoose);
     if (showChoose) {
         m_chooseProxy->setPos(emptyCardButtonPos(size, m_chooseButton->size(), ChooseButton::kShadowRoom));
     }
     const bool showReveal = !empty() && data().hidden;
-    m_revealProxy->setVisible(showReveal);
+    if (showReveal)
+        ensureRevealButton();
+    if (m_revealProxy)
+        m_revealProxy->setVisible(showReveal);
     if (showReveal)
         m_revealProxy->setPos(size.width() - kRevealInset - RevealButton::kDiameter -
                                   RevealButton::kShadowRoom,
@@ -353,7 +377,10 @@ bool ImageView::adding() const
 
 void ImageView::followAdding()
 {
-    m_chooseButton->setAdding(adding());
+    if (empty())
+        ensureChooseButton();
+    if (m_chooseButton)
+        m_chooseButton->setAdding(adding());
     layoutControls();
 }
 
@@ -496,9 +523,9 @@ QString ImageView::accessibleName() const
 
 QList<QObject*> ImageView::accessibleParts() const
 {
-    if (empty())
+    if (empty() && m_chooseButton)
         return {m_chooseButton};
-    if (data().hidden)
+    if (!empty() && data().hidden && m_revealButton)
         return {m_revealButton};
     return {};
 }
@@ -510,9 +537,9 @@ bool ImageView::hasPressAction() const
 
 void ImageView::press()
 {
-    if (empty())
+    if (empty() && m_chooseButton)
         m_chooseButton->click();
-    else if (data().hidden)
+    else if (!empty() && data().hidden && m_revealButton)
         m_revealButton->click();
 }
 
@@ -537,6 +564,11 @@ void ImageView::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 
 void ImageView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 {
+    if (m_pictureDeferred) {
+        // Not from inside the paint: a picture decoded already would repaint at once.
+        m_pictureDeferred = false;
+        QMetaObject::invokeMethod(this, &ImageView::requestPicture, Qt::QueuedConnection);
+    }
     const QRectF box(QPointF(0, 0), cardSize());
     const ImageData& d = data();
     p.save();
@@ -578,8 +610,10 @@ void ImageView::paintCard(QPainter& p, const QStyleOptionGraphicsItem*)
 
 void ImageView::paintEmpty(QPainter& p, const QRectF& box)
 {
-    paintEmptyCard(p, box, m_shell.state(), m_dragHover,
-                   m_chooseProxy->pos().y() + m_chooseButton->height() - ChooseButton::kShadowRoom);
+    const double buttonBottom =
+        m_chooseButton ? m_chooseProxy->pos().y() + m_chooseButton->height() - ChooseButton::kShadowRoom
+                       : box.center().y();
+    paintEmptyCard(p, box, m_shell.state(), m_dragHover, buttonBottom);
 }
 
 void ImageView::paintPictureBody(QPainter& p, const QRectF& box, PictureFit fit)

@@ -75,6 +75,7 @@ public:
     // Adds the picture in a file to this empty card (as "Choose image" and drops do).
     void addPictureFile(const QString& path);
 
+    // Made the first time they show: null before that.
     ChooseButton* chooseButton() const { return m_chooseButton; }
     RevealButton* revealButton() const { return m_revealButton; }
     QGraphicsProxyWidget* revealProxy() const { return m_revealProxy; }
@@ -107,6 +108,8 @@ protected:
 private:
     bool selectedHere() const;
     void requestPicture();
+    void ensureChooseButton();
+    void ensureRevealButton();
     void setLoading(Loading loading);
     void layoutControls();
     void followSelection();
@@ -128,6 +131,7 @@ private:
     QString m_loadingId;
     PicturePtr m_picture;
     QFutureWatcher<PicturePtr>* m_pictureWatcher = nullptr;
+    bool m_pictureDeferred = false; // asked for when first drawn
     QVariantAnimation* m_pulse = nullptr;
 
     // The blurred drawing of a hidden picture, kept while the picture, data and size stay.
