@@ -65,6 +65,7 @@ FrontEnd::~FrontEnd()
     // The views read the stores: they go first, even while the window lives on.
     delete m_root.data();
     delete std::exchange(m_previews, nullptr);
+    delete std::exchange(m_pictures, nullptr);
 }
 
 void FrontEnd::start()
@@ -137,7 +138,7 @@ void FrontEnd::buildViews()
     m_drawing = std::make_unique<DrawingMode>(*m_board);
     registerDrawingView(m_cardViews, *m_drawing);
     // Image and link cards draw their pictures from the asset store, decoded once per picture.
-    auto* pictures = new PictureLibrary(*m_assets, this);
+    auto* pictures = m_pictures = new PictureLibrary(*m_assets, this);
     registerImageView(m_cardViews, {pictures, &choosePictureFile});
     // Link cards fetch their previews as they are shown and open their addresses with the system.
     m_http = std::make_unique<NetworkHttpService>();

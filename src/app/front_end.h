@@ -27,6 +27,7 @@ class DrawingMode;
 class FileLibrary;
 class LinkPreviewFetcher;
 class NetworkHttpService;
+class PictureLibrary;
 class MainWindow;
 class SettingsDialog;
 class SettingsStore;
@@ -97,6 +98,9 @@ private:
     // Page previews of link cards.
     std::unique_ptr<NetworkHttpService> m_http;
     LinkPreviewFetcher* m_previews = nullptr; // a child, deleted with the views
+    // Decoded pictures and pictures being added to cards: their work reads the asset store,
+    // so they go before it.
+    PictureLibrary* m_pictures = nullptr;
     // Until the settings store exists the canvas takes the default background and pattern.
     theme::CanvasTheme m_theme;
     NoticeStore m_notices;

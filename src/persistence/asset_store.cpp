@@ -11,8 +11,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStorageInfo>
-#include <QtConcurrent>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,15 @@ bool isValidAssetId(const QString& id)
 AssetStore::AssetStore(HostServices& host, Clock clock, QObject* parent)
     : QObject(parent), m_host(host), m_clock(clock ? std::move(clock) : Clock(steadyNow))
 {
+    // Decoding and disk waits yield to the UI thread, so the window keeps drawing meanwhile.
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    m_pool.setThreadPriority(QThread::LowPriority);
+}
+
+AssetStore::~AssetStore()
+{
+    m_stopping = true;
+    m_pool.waitForDone();
 }
 
 HostResult<void> AssetStore::relist()
@@ -293,22 +303,22 @@ QFuture<HostResult<void>> AssetStore::put(const QString& id, Blob blob)
         std::lock_guard lock(m_mutex);
         m_recent[id] = m_clock();
     }
-    return QtConcurrent::run([this, id, blob = std::move(blob)] { return putSync(id, blob); });
+    return run([this, id, blob = std::move(blob)] { return putSync(id, blob); });
 }
 
 QFuture<std::optional<Blob>> AssetStore::get(const QString& id)
 {
-    return QtConcurrent::run([this, id] { return getSync(id); });
+    return run([this, id] { return getSync(id); });
 }
 
 QFuture<HostResult<void>> AssetStore::remove(const QStringList& ids)
 {
-    return QtConcurrent::run([this, ids] { return deleteSync(ids); });
+    return run([this, ids] { return deleteSync(ids); });
 }
 
 QFuture<HostResult<QStringList>> AssetStore::keys()
 {
-    return QtConcurrent::run([this] { return keysSync(); });
+    return run([this] { return keysSync(); });
 }
 
 QFuture<QImage> AssetStore::displayHandle(const QString& id)
@@ -316,7 +326,7 @@ QFuture<QImage> AssetStore::displayHandle(const QString& id)
     std::lock_guard lock(m_mutex);
     if (auto it = m_handles.find(id); it != m_handles.end())
         return it->second;
-    auto future = QtConcurrent::run([this, id] {
+    auto future = run([this, id] {
         auto blob = getSync(id);
         if (!blob) {
             log::warning(QStringLiteral("could not load asset"), id + QStringLiteral(": not found"));

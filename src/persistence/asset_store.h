@@ -10,7 +10,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace pinora {
@@ -34,7 +38,8 @@ bool isValidAssetId(const QString& id);
 
 // Pictures, files and preview images, one file per asset in the data folder's assets/,
 // named by id and the extension of its media type. Every operation is safe from any thread;
-// the QFuture forms run on the thread pool so the UI never waits on the disk.
+// the QFuture forms run on the store's own threads so the UI never waits on the disk, and
+// none of that work outlives the store.
 class AssetStore : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +47,15 @@ public:
 
     // clock: monotonic milliseconds (tests move it forward to age recent puts).
     explicit AssetStore(HostServices& host, Clock clock = {}, QObject* parent = nullptr);
+    // Cancels the work not started yet and waits for the work under way.
+    ~AssetStore() override;
+
+    // Runs work that reads or writes assets on the store's threads, below the UI thread's
+    // priority. Work still waiting when the store goes never runs: its future is cancelled, so
+    // continuations attached with QFuture::then do not run either.
+    template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work);
+    // The store's threads, for work that follows its own (a decoded picture scaled for drawing).
+    QThreadPool* threads() { return &m_pool; }
 
     static constexpr std::chrono::milliseconds recentWindow{60000};
 
@@ -107,6 +121,23 @@ private:
     std::map<QString, QString> m_index; // id -> file name
     std::map<QString, std::chrono::milliseconds> m_recent;
     std::map<QString, QFuture<QImage>> m_handles;
+    std::atomic<bool> m_stopping = false;
+    QThreadPool m_pool;
 };
+
+template <typename Work> QFuture<std::invoke_result_t<Work>> AssetStore::run(Work work)
+{
+    using T = std::invoke_result_t<Work>;
+    return QtConcurrent::run(&m_pool, [this, work = std::move(work)](QPromise<T>& promise) {
+        if (m_stopping) {
+            promise.future().cancel();
+            return;
+        }
+        if constexpr (std::is_void_v<T>)
+            work();
+        else
+            promise.addResult(work());
+    });
+}
 
 } // namespace pinora

@@ -2,9 +2,6 @@
 
 #include "support/log.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent>
-
 namespace pinora {
 
 AssetSweep::AssetSweep(AssetStore& assets, References referencedIds, QObject* parent)
@@ -12,6 +9,11 @@ AssetSweep::AssetSweep(AssetStore& assets, References referencedIds, QObject* pa
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AssetSweep::start);
+}
+
+AssetSweep::~AssetSweep()
+{
+    m_work.waitForFinished();
 }
 
 void AssetSweep::schedule(int delayMs)
@@ -61,11 +63,10 @@ void AssetSweep::start()
         return;
     }
     m_running = true;
-    auto* watcher = new QFutureWatcher<HostResult<QStringList>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    AssetStore& assets = m_assets;
+    m_work = assets.run([&assets, referenced = m_references()] { return sweep(assets, referenced); });
+    m_work.then(this, [this](const HostResult<QStringList>& removed) {
         m_running = false;
-        const auto removed = watcher->result();
         if (!removed)
             log::warning(QStringLiteral("asset sweep failed"), removed.error());
         else
@@ -73,7 +74,6 @@ void AssetSweep::start()
         if (m_suspended == 0 && std::exchange(m_again, false))
             schedule();
     });
-    watcher->setFuture(QtConcurrent::run(&AssetSweep::sweep, std::ref(m_assets), m_references()));
 }
 
 } // namespace pinora

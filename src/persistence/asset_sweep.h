@@ -19,6 +19,8 @@ public:
     // referencedIds runs on the UI thread at the start of each run and must be quick.
     using References = std::function<QSet<QString>()>;
     AssetSweep(AssetStore& assets, References referencedIds, QObject* parent = nullptr);
+    // Waits for a sweep under way.
+    ~AssetSweep() override;
 
     static constexpr int defaultDelayMs = 2000;
     static constexpr int firstDelayMs = 3000;
@@ -49,6 +51,7 @@ private:
     References m_references;
     QTimer m_timer;
     bool m_running = false;
+    QFuture<HostResult<QStringList>> m_work;
     bool m_again = false;
     int m_suspended = 0;
 };

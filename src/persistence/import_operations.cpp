@@ -183,19 +183,19 @@ std::expected<StoredFile, QString> storeFileAssetSync(AssetStore& assets, const 
 QFuture<std::expected<ImageImportResult, QString>> storeImage(AssetStore& assets, QByteArray bytes,
                                                               QString type, int largestSide)
 {
-    return QtConcurrent::run([&assets, bytes = std::move(bytes), type = std::move(type), largestSide] {
+    return assets.run([&assets, bytes = std::move(bytes), type = std::move(type), largestSide] {
         return storeImageSync(assets, bytes, type, largestSide);
     });
 }
 
 QFuture<std::expected<ImageImportResult, QString>> importImageFile(AssetStore& assets, IncomingFile file)
 {
-    return QtConcurrent::run([&assets, file = std::move(file)] { return importImageFileSync(assets, file); });
+    return assets.run([&assets, file = std::move(file)] { return importImageFileSync(assets, file); });
 }
 
 QFuture<std::expected<StoredFile, QString>> storeFileAsset(AssetStore& assets, IncomingFile file)
 {
-    return QtConcurrent::run([&assets, file = std::move(file)] { return storeFileAssetSync(assets, file); });
+    return assets.run([&assets, file = std::move(file)] { return storeFileAssetSync(assets, file); });
 }
 
 std::expected<IncomingFile, QString> readIncomingFile(const QString& path, const QString& declaredType)

@@ -1,31 +1,44 @@
 #include "app/front_end.h"
 #include "app/loading_view.h"
 #include "app/root_view.h"
+#include "app/settings_dialog.h"
+#include "canvas/canvas_view.h"
 #include "canvas/notice_store.h"
 #include "cards/drawing/drawing_mode.h"
+#include "cards/image/image_view.h"
 #include "common/faulty_host.h"
 #include "common/test_util.h"
 #include "document/board_store.h"
 #include "document/document_json.h"
 #include "host/local_host_services.h"
 #include "host/main_window.h"
+#include "io/backup/backup_export.h"
+#include "io/backup/backup_session.h"
+#include "io/backup_fixture.h"
+#include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
 #include "persistence/coalescing_writer.h"
 #include "persistence/data_folder_store.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QDropEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 using namespace pinora;
+using namespace pinora::test;
 
 namespace {
 
@@ -48,6 +61,22 @@ public:
 private:
     QByteArray m_text;
 };
+
+// Pictures large enough that decoding one takes a while, as distinct files.
+QByteArray noisyJpeg(int seed)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 7 + seed) % 256, (y * 13 + x) % 256, (x ^ y) % 256);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
 
 } // namespace
 
@@ -389,4 +418,100 @@ TEST(FrontEnd, ALargeBoardOpensBehindAProgressAndGetsTheKeysTypedMeanwhile)
     f.window.close();
     ASSERT_TRUE(test::waitUntil([&] { return !f.window.isVisible(); }, 3000));
     EXPECT_FALSE(test::readFile(f.data + "/board.json").contains("\"type\":\"text\""));
+}
+
+// The front end goes while pictures decode, files dropped on the canvas are stored, a picture
+// goes into an empty card and a backup is restored: each owner stops or finishes its work
+// first, so nothing runs against what is gone (scripts/asan-teardown.sh runs this under
+// AddressSanitizer), and the stopped restore leaves no half-written asset behind.
+TEST(FrontEnd, TearsDownWhileDecodesImportsAndARestoreRun)
+{
+    Fixture f;
+    const QString incoming = f.tmp.filePath("incoming");
+    QDir().mkpath(incoming);
+    QList<QUrl> dropped;
+    for (int i = 0; i < 8; ++i) {
+        QFile file(incoming + QStringLiteral("/p%1.jpg").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(noisyJpeg(i));
+        dropped << QUrl::fromLocalFile(file.fileName());
+    }
+    QFile big(incoming + "/big.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(32 * 1024 * 1024, 'x'));
+    big.close();
+    dropped << QUrl::fromLocalFile(big.fileName());
+
+    // A backup of many pictures to restore.
+    const QString zip = f.tmp.filePath("backup.zip");
+    {
+        Device source;
+        const QString home = source.board.state().rootBoardId;
+        for (int i = 0; i < 200; ++i) {
+            const QString id = QStringLiteral("restored-%1").arg(i);
+            source.put(id, noisyJpeg(100 + i).left(64 * 1024), QStringLiteral("image/jpeg"));
+            AddNodeOptions o;
+            o.focus = false;
+            DataPatch data;
+            data.assetId = id;
+            o.data = data;
+            source.board.addNode(home, NodeType::image, {double(i) * 10, 0}, o);
+        }
+        ASSERT_TRUE(exportBackup(source.board.state(), Settings(), source.assets, zip));
+    }
+
+    for (const int round : {0, 1}) {
+        SCOPED_TRACE(round == 0 ? "at once" : "a moment later");
+        auto front = std::make_unique<FrontEnd>(f.host, f.window);
+        front->start();
+        f.window.resize(1280, 820);
+        f.window.restoreAndShow();
+        BoardStore& store = front->boardStore();
+        const QString home = store.state().rootBoardId;
+        CanvasView& canvas = front->rootView()->canvas();
+
+        // Cards on screen whose pictures decode as they come.
+        for (int i = 0; i < 12; ++i) {
+            const QString id = QStringLiteral("shown-%1-%2").arg(round).arg(i);
+            ASSERT_TRUE(front->assets().putSync(id, Blob{noisyJpeg(200 + i), QStringLiteral("image/jpeg")}));
+            AddNodeOptions o;
+            o.focus = false;
+            DataPatch data;
+            data.assetId = id;
+            o.data = data;
+            store.addNode(home, NodeType::image, {double(i % 4) * 300, double(i / 4) * 240}, o);
+        }
+        // An empty card taking a picture file.
+        AddNodeOptions o;
+        o.focus = false;
+        const QString empty = store.addNode(home, NodeType::image, {0, 800}, o);
+        auto* view = qobject_cast<ImageView*>(canvas.cardView(empty));
+        ASSERT_TRUE(view);
+        view->addPictureFile(dropped[0].toLocalFile());
+        // Files dropped on the canvas, stored one after another.
+        QMimeData mime;
+        mime.setUrls(dropped);
+        const QPoint p(400, 300);
+        QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas.viewport(), &enter);
+        QDragMoveEvent move(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas.viewport(), &move);
+        QDropEvent drop(QPointF(p), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas.viewport(), &drop);
+        // The restore, confirmed.
+        BackupSession& session = front->settingsDialog()->backupSession();
+        session.read(zip);
+        ASSERT_TRUE(waitUntil([&] { return session.phase() == BackupSession::Phase::confirming; }, 20000));
+        session.restore();
+        if (round == 1)
+            spin(30);
+        front.reset();
+
+        QThreadPool::globalInstance()->waitForDone();
+        spin(50); // anything still posted to what is gone would run now
+        const QStringList staged =
+            QDir(f.data + "/assets")
+                .entryList({QStringLiteral("*.tmp"), QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(staged.isEmpty()) << staged.join(' ').toStdString();
+    }
 }

@@ -2,12 +2,11 @@
 
 #include "document/board_store.h"
 #include "document/selectors.h"
+#include "persistence/asset_store.h"
 #include "persistence/import_operations.h"
 #include "support/log.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace pinora {
 
@@ -17,20 +16,29 @@ using ImportResult = std::expected<ImageImportResult, QString>;
 
 PictureImports::PictureImports(AssetStore& assets, QObject* parent) : QObject(parent), m_assets(assets) {}
 
+PictureImports::~PictureImports()
+{
+    for (QFuture<void>& future : m_adding)
+        future.waitForFinished();
+}
+
 void PictureImports::add(BoardStore& store, const QString& boardId, const QString& nodeId,
                          const QString& path)
 {
     if (m_adding.contains(nodeId))
         return;
-    m_adding.insert(nodeId);
-    auto* watcher = new QFutureWatcher<ImportResult>(this);
+    auto result = std::make_shared<ImportResult>(std::unexpected(QString()));
+    AssetStore& assets = m_assets;
+    QFuture<void> work = assets.run([&assets, path, result] {
+        auto file = readIncomingFile(path);
+        *result = file ? importImageFileSync(assets, *file) : std::unexpected(file.error());
+    });
+    m_adding.insert(nodeId, work);
     QPointer<BoardStore> target(&store);
-    connect(watcher, &QFutureWatcher<ImportResult>::finished, this, [this, watcher, target, boardId, nodeId] {
-        watcher->deleteLater();
+    work.then(this, [this, result, target, boardId, nodeId] {
         m_adding.remove(nodeId);
-        const ImportResult result = watcher->result();
-        if (!result) {
-            log::warning(QStringLiteral("could not import image"), result.error());
+        if (!*result) {
+            log::warning(QStringLiteral("could not import image"), result->error());
         } else if (target) {
             // The card may have gone, or taken a picture another way, meanwhile: the stored
             // picture is then left to the asset sweep.
@@ -39,11 +47,12 @@ void PictureImports::add(BoardStore& store, const QString& boardId, const QStrin
             if (current && !current->assetId) {
                 target->beginGesture();
                 DataPatch patch;
-                patch.assetId = std::optional<QString>(result->assetId);
-                patch.naturalWidth = result->naturalWidth;
-                patch.naturalHeight = result->naturalHeight;
+                patch.assetId = std::optional<QString>((*result)->assetId);
+                patch.naturalWidth = (*result)->naturalWidth;
+                patch.naturalHeight = (*result)->naturalHeight;
                 target->updateNodeData(boardId, nodeId, patch);
-                const QSizeF size = newImageCardSizeOnScreen(result->naturalWidth, result->naturalHeight);
+                const QSizeF size =
+                    newImageCardSizeOnScreen((*result)->naturalWidth, (*result)->naturalHeight);
                 BoxPatch box;
                 box.width = std::optional<double>(size.width());
                 box.height = std::optional<double>(size.height());
@@ -53,13 +62,6 @@ void PictureImports::add(BoardStore& store, const QString& boardId, const QStrin
         }
         Q_EMIT finished(nodeId);
     });
-    AssetStore& assets = m_assets;
-    watcher->setFuture(QtConcurrent::run([&assets, path]() -> ImportResult {
-        auto file = readIncomingFile(path);
-        if (!file)
-            return std::unexpected(file.error());
-        return importImageFileSync(assets, *file);
-    }));
 }
 
 } // namespace pinora

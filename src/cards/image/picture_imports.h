@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QFuture>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 namespace pinora {
@@ -16,6 +17,8 @@ class PictureImports : public QObject {
     Q_OBJECT
 public:
     explicit PictureImports(AssetStore& assets, QObject* parent = nullptr);
+    // Waits for the imports under way: they write into the asset store.
+    ~PictureImports() override;
 
     // Reads and stores the picture file off the UI thread; then, as one history step, the card
     // takes the picture and the size a new image card would have. A failure is logged and the
@@ -28,7 +31,7 @@ Q_SIGNALS:
 
 private:
     AssetStore& m_assets;
-    QSet<QString> m_adding;
+    QHash<QString, QFuture<void>> m_adding; // by card id
 };
 
 } // namespace pinora

@@ -2,8 +2,6 @@
 
 #include "persistence/asset_store.h"
 
-#include <QtConcurrent>
-
 namespace pinora {
 
 namespace {
@@ -51,7 +49,7 @@ QFuture<PicturePtr> PictureLibrary::picture(const QString& assetId)
     if (auto it = m_pictures.constFind(assetId); it != m_pictures.cend())
         return *it;
     QFuture<PicturePtr> future =
-        m_assets.displayHandle(assetId).then(QtFuture::Launch::Async, [](const QImage& image) -> PicturePtr {
+        m_assets.displayHandle(assetId).then(m_assets.threads(), [](const QImage& image) -> PicturePtr {
             if (image.isNull())
                 return nullptr;
             return std::make_shared<const Picture>(image);

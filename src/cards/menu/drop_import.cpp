@@ -4,12 +4,12 @@
 #include "document/board_store.h"
 #include "document/node_types.h"
 #include "io/preview/web_address.h"
+#include "persistence/asset_store.h"
 #include "persistence/import_operations.h"
 #include "support/log.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QtConcurrent>
 
 namespace pinora {
 
@@ -70,19 +70,12 @@ struct FileImport::Stored {
 FileImport::FileImport(BoardStore& store, AssetStore& assets, NoticeStore& notices, QObject* parent)
     : QObject(parent), m_store(store), m_assets(assets), m_notices(notices)
 {
-    connect(&m_watcher, &QFutureWatcher<void>::finished, this, [this] {
-        const std::shared_ptr<Stored> stored = std::move(m_current);
-        if (stored)
-            finishFile(*stored);
-        step();
-    });
 }
 
 FileImport::~FileImport()
 {
     // The worker writes into the asset store, which outlives this object only so long.
-    m_watcher.disconnect(this);
-    m_watcher.waitForFinished();
+    m_work.waitForFinished();
 }
 
 void FileImport::importDrop(const CanvasFileDrop& drop)
@@ -134,9 +127,8 @@ void FileImport::step()
     m_running = true;
     Source source = m_jobs.front().sources[size_t(m_jobs.front().next)];
     auto stored = std::make_shared<Stored>();
-    m_current = stored;
     AssetStore& assets = m_assets;
-    m_watcher.setFuture(QtConcurrent::run([stored, source = std::move(source), &assets] {
+    m_work = assets.run([stored, source = std::move(source), &assets] {
         std::expected<IncomingFile, QString> incoming;
         if (const auto* path = std::get_if<QString>(&source)) {
             const QFileInfo info(*path);
@@ -162,7 +154,11 @@ void FileImport::step()
             else
                 stored->error = file.error();
         }
-    }));
+    });
+    m_work.then(this, [this, stored] {
+        finishFile(*stored);
+        step();
+    });
 }
 
 void FileImport::finishFile(const Stored& stored)

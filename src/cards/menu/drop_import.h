@@ -4,7 +4,7 @@
 #include "document/state.h"
 #include "persistence/import_operations.h"
 
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -95,8 +95,7 @@ private:
     NoticeStore& m_notices;
     std::deque<Job> m_jobs;
     bool m_running = false;
-    QFutureWatcher<void> m_watcher;
-    std::shared_ptr<Stored> m_current;
+    QFuture<void> m_work; // the file being stored
     std::function<bool(NodeType)> m_canCreate;
 };
 

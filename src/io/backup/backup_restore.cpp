@@ -10,21 +10,21 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace pinora {
 
 namespace {
 
-// Asset writes in flight at once during a restore, and the entry bytes they may have under
-// way together; a large entry runs alone, so big pictures are written one after another.
-constexpr int kParallelAssetWrites = 8;
+// The entry bytes the asset writes of a restore may have under way together; a large entry
+// runs alone, so big pictures are written one after another.
 constexpr quint64 kAssetBytesInFlight = 64ull * 1024 * 1024;
 
 const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
@@ -101,9 +101,10 @@ QString sizeText(quint64 bytes)
 // failure restores nothing and leaves nothing behind. A few run at once so that their waits
 // for the disk overlap, together at most kAssetBytesInFlight of entries (or the one entry
 // being written when it alone is larger), each in bounded memory. Progress counts finished
-// assets, reported one call at a time; the first failure stops the rest.
+// assets, reported one call at a time; the first failure, or a stop request, stops the rest.
 std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, AssetStore& assets,
-                                         const backup::Progress& progress)
+                                         const backup::Progress& progress, const std::stop_token& stop,
+                                         QThreadPool* writers)
 {
     // An id listed twice is written once, from its last item (as writing them in turn would
     // leave it): two writes of one id at once would race for its file.
@@ -143,11 +144,13 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
                 // The next asset in order waits for room, so a large one is never passed over
                 // for ever by small ones.
                 roomFreed.wait(lock, [&] {
-                    if (failure || next >= total)
+                    if (failure || next >= total || stop.stop_requested())
                         return true;
                     const quint64 wanted = list[size_t(next)].get().entry.size();
                     return inFlight == 0 || inFlight + wanted <= kAssetBytesInFlight;
                 });
+                if (!failure && stop.stop_requested())
+                    failure = QStringLiteral("the restore was stopped");
                 if (failure || next >= total)
                     return;
                 i = next++;
@@ -171,13 +174,21 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
                 progress(done, total);
         }
     };
-    const int workers = std::clamp(total, 0, kParallelAssetWrites);
-    std::vector<std::thread> threads;
-    for (int w = 1; w < workers; ++w)
-        threads.emplace_back(work);
+    // The writes wait for the disk, so they get threads of their own instead of the shared
+    // pool's few, which drawing and decoding need meanwhile. This thread writes too, so the
+    // restore goes on even while the pool's other threads are busy.
+    QThreadPool local;
+    if (!writers) {
+        local.setMaxThreadCount(kParallelAssetWrites);
+        writers = &local;
+    }
+    const int helpers = std::clamp(total, 0, kParallelAssetWrites) - 1;
+    std::vector<QFuture<void>> running;
+    for (int w = 0; w < helpers; ++w)
+        running.push_back(QtConcurrent::run(writers, work));
     work();
-    for (auto& t : threads)
-        t.join();
+    for (QFuture<void>& r : running)
+        r.waitForFinished();
 
     if (failure) {
         for (const auto& s : staged)
@@ -229,14 +240,15 @@ std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& bac
 }
 
 std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backup, AssetStore& assets,
-                                                       const backup::Progress& progress)
+                                                       const backup::Progress& progress, std::stop_token stop,
+                                                       QThreadPool* writers)
 {
     // The document first: it costs no disk, so a backup whose board data cannot be taken
     // writes no asset at all.
     auto restored = restoredDocument(backup);
     if (!restored)
         return restored;
-    if (auto stored = storeAssets(backup.assets, assets, progress); !stored)
+    if (auto stored = storeAssets(backup.assets, assets, progress, stop, writers); !stored)
         return std::unexpected(stored.error());
     for (const QString& p : restored->problems)
         log::warning(QStringLiteral("restored backup repaired"), p);

@@ -9,6 +9,9 @@
 
 #include <expected>
 #include <optional>
+#include <stop_token>
+
+class QThreadPool;
 
 namespace pinora {
 
@@ -30,15 +33,22 @@ struct PreparedRestore {
 // and title's HTML normalised. Pure: touches nothing.
 std::expected<PreparedRestore, QString> restoredDocument(const LoadedBackup& backup);
 
+// Asset writes a restore runs at once: a pool handed to prepareRestore needs this many threads.
+inline constexpr int kParallelAssetWrites = 8;
+
 // Everything that may fail: the document step above, then each asset streamed into the store
 // with its CRC-32 and length checked (an asset of the same id is overwritten, a few at a
 // time), with progress (0, n) first and then (done, n) as each finishes, called from the
 // writing threads one call at a time. The assets are put in place only once every one has
 // arrived whole; a damaged entry ("Damaged ZIP entry: " and its name), too little free space
-// for the entries' total or a failed write leaves the document, settings and assets as they
-// were, and nothing of the backup on disk. Safe on a worker thread.
+// for the entries' total, a failed write or a stop requested on the way leaves the document,
+// settings and assets as they were, and nothing of the backup on disk. The writes run on
+// `writers` (the caller's pool, which may be the one this runs on) or, without one, on a pool
+// that lives as long as the call. Safe on a worker thread.
 std::expected<PreparedRestore, QString> prepareRestore(const LoadedBackup& backup, AssetStore& assets,
-                                                       const backup::Progress& progress = {});
+                                                       const backup::Progress& progress = {},
+                                                       std::stop_token stop = {},
+                                                       QThreadPool* writers = nullptr);
 
 // The one-step replacement, on the UI thread: the store takes the restored document (focus,
 // reveal, clipboard and drop target cleared), the undo history is emptied, the settings are

@@ -23,11 +23,15 @@ BackupSession::BackupSession(HostServices& host, BoardStore& board, SettingsStor
                              AssetStore& assets, AssetSweep* sweep, QObject* parent)
     : QObject(parent), m_host(host), m_board(board), m_settings(settings), m_assets(assets), m_sweep(sweep)
 {
+    m_pool.setMaxThreadCount(kParallelAssetWrites);
 }
 
 BackupSession::~BackupSession()
 {
-    m_running.waitForFinished();
+    // The results' continuations run on this thread and are dropped with this object, so
+    // only the workers are waited for.
+    m_stop.request_stop();
+    m_pool.waitForDone();
 }
 
 void BackupSession::setPhase(Phase phase)
@@ -92,12 +96,12 @@ void BackupSession::exportTo(const QString& path)
     const State state = m_board.state();
     const Settings settings = m_settings.settings();
     m_stop = std::stop_source();
-    m_running = QtConcurrent::run([this, state, settings, path,
-                                   progress = progressPoster(&backup_status::packingProgress),
-                                   stop = m_stop.get_token()] {
-                    return pinora::exportBackup(state, settings, m_assets, path, progress,
-                                                QDateTime::currentDateTime(), stop);
-                }).then(this, [this](std::expected<BackupExport, QString> result) {
+    QtConcurrent::run(&m_pool, [this, state, settings, path,
+                                progress = progressPoster(&backup_status::packingProgress),
+                                stop = m_stop.get_token()] {
+        return pinora::exportBackup(state, settings, m_assets, path, progress, QDateTime::currentDateTime(),
+                                    stop);
+    }).then(this, [this](std::expected<BackupExport, QString> result) {
         setPhase(Phase::idle);
         if (!result && m_stop.stop_requested()) {
             setStatus({});
@@ -126,9 +130,9 @@ void BackupSession::read(const QString& path)
     m_loaded.reset();
     setPhase(Phase::reading);
     setStatus(backup_status::reading());
-    m_running = QtConcurrent::run([path] {
-                    return readBackup(path);
-                }).then(this, [this](std::expected<LoadedBackup, QString> result) {
+    QtConcurrent::run(&m_pool, [path] {
+        return readBackup(path);
+    }).then(this, [this](std::expected<LoadedBackup, QString> result) {
         if (!result) {
             log::warning(QStringLiteral("could not read backup"), result.error());
             setPhase(Phase::idle);
@@ -161,26 +165,27 @@ void BackupSession::restore()
         m_sweep->suspend();
     // The backup stays ours until the end; the worker only reads it.
     const LoadedBackup* backup = &*m_loaded;
-    m_running =
-        QtConcurrent::run([this, backup, progress = progressPoster(&backup_status::restoringProgress)] {
-            return prepareRestore(*backup, m_assets, progress);
-        }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
-            const auto resumeSweep = qScopeGuard([this] {
-                if (m_sweep)
-                    m_sweep->resume();
-            });
-            if (!prepared) {
-                log::warning(QStringLiteral("restore failed"), prepared.error());
-                setPhase(Phase::confirming);
-                setStatus(backup_status::restoreFailed(prepared.error()));
-                return;
-            }
-            applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
-            m_loaded.reset();
-            setStatus({});
-            setPhase(Phase::idle);
-            Q_EMIT restored();
+    m_stop = std::stop_source();
+    QtConcurrent::run(&m_pool, [this, backup, progress = progressPoster(&backup_status::restoringProgress),
+                                stop = m_stop.get_token()] {
+        return prepareRestore(*backup, m_assets, progress, stop, &m_pool);
+    }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
+        const auto resumeSweep = qScopeGuard([this] {
+            if (m_sweep)
+                m_sweep->resume();
         });
+        if (!prepared) {
+            log::warning(QStringLiteral("restore failed"), prepared.error());
+            setPhase(Phase::confirming);
+            setStatus(backup_status::restoreFailed(prepared.error()));
+            return;
+        }
+        applyRestore(std::move(*prepared), m_board, m_settings, m_sweep);
+        m_loaded.reset();
+        setStatus({});
+        setPhase(Phase::idle);
+        Q_EMIT restored();
+    });
 }
 
 QString BackupSession::confirmationSummary() const

@@ -2,9 +2,9 @@
 
 #include "io/backup/backup_reader.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -32,7 +32,8 @@ public:
 
     BackupSession(HostServices& host, BoardStore& board, SettingsStore& settings, AssetStore& assets,
                   AssetSweep* sweep, QObject* parent = nullptr);
-    // Waits for an operation still running: it refers to the stores.
+    // Stops an export or restore under way and waits for it: it refers to the stores. A
+    // stopped restore leaves everything as it was.
     ~BackupSession() override;
 
     static constexpr int progressIntervalMs = 50;
@@ -90,8 +91,10 @@ private:
     Phase m_phase = Phase::idle;
     QString m_status;
     std::optional<LoadedBackup> m_loaded;
-    QFuture<void> m_running;
     std::stop_source m_stop;
+    // The session's work (one operation at a time, and a restore's asset writes), so the
+    // destructor knows what to wait for.
+    QThreadPool m_pool;
 };
 
 } // namespace pinora
