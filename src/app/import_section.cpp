@@ -5,6 +5,7 @@
 #include "canvas/notice_store.h"
 #include "document/board_store.h"
 #include "host/http_service.h"
+#include "support/background_work.h"
 #include "support/log.h"
 
 #include <QFile>
@@ -72,7 +73,7 @@ MilanoteImportSection::~MilanoteImportSection()
     ImportRun run = std::exchange(m_run, {});
     run.cancel();
     run.wait();
-    m_reading.waitForFinished();
+    cancelAndWait(std::exchange(m_reading, {}));
 }
 
 void MilanoteImportSection::chooseFile()

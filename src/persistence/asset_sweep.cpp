@@ -1,5 +1,6 @@
 #include "persistence/asset_sweep.h"
 
+#include "support/background_work.h"
 #include "support/log.h"
 
 namespace pinora {
@@ -13,7 +14,7 @@ AssetSweep::AssetSweep(AssetStore& assets, References referencedIds, QObject* pa
 
 AssetSweep::~AssetSweep()
 {
-    m_work.waitForFinished();
+    cancelAndWait(m_work);
 }
 
 void AssetSweep::schedule(int delayMs)

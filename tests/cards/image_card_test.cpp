@@ -46,10 +46,10 @@ TEST(ImageCard, PicturesLoadOnceAndMissingOnesSayUnavailable)
     EXPECT_FALSE(f.image(gone)->cropEditor());
 }
 
-TEST(ImageCard, ControlsGetAWindowOfTheirOwnOnlyOnceShown)
+TEST(ImageCard, ControlsAreMadeOnlyOnceShown)
 {
-    // An embedded widget that is shown gets a window from the windowing system: a board of
-    // hundreds of image cards must not make one for every button it keeps hidden.
+    // An embedded widget costs a layout and, once shown, a window from the windowing system: a
+    // board of hundreds of image cards makes only the buttons it shows.
     ImageFixture f;
     const ImageImportResult stored = f.storedPicture(40, 20);
     DataPatch veil;
@@ -62,21 +62,34 @@ TEST(ImageCard, ControlsGetAWindowOfTheirOwnOnlyOnceShown)
     for (const QString& id : {shown, hidden, missing})
         ASSERT_TRUE(f.ready(id));
 
-    int controls = 0;
+    QStringList controls;
     for (const QString& id : {shown, hidden, missing, empty})
         for (QGraphicsItem* item : f.image(id)->childItems()) {
             auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item);
             if (!proxy || !proxy->widget())
                 continue;
-            ++controls;
-            EXPECT_EQ(proxy->widget()->windowHandle() != nullptr, proxy->isVisible())
-                << proxy->widget()->accessibleName().toStdString();
+            controls << proxy->widget()->accessibleName();
+            EXPECT_TRUE(proxy->isVisible()) << controls.back().toStdString();
+            EXPECT_TRUE(proxy->widget()->windowHandle()) << controls.back().toStdString();
         }
-    EXPECT_EQ(controls, 8);
-    // The empty card's "Choose image" and the hidden picture's reveal button are shown.
+    // The empty card's "Choose image" and the hidden picture's reveal button, nothing else.
+    EXPECT_EQ(controls.size(), 2) << controls.join(", ").toStdString();
+    ASSERT_TRUE(f.image(empty)->chooseButton());
     EXPECT_TRUE(f.image(empty)->chooseButton()->isVisible());
+    ASSERT_TRUE(f.image(hidden)->revealButton());
     EXPECT_TRUE(f.image(hidden)->revealButton()->isVisible());
-    EXPECT_FALSE(f.image(shown)->chooseButton()->isVisible());
+    EXPECT_FALSE(f.image(shown)->chooseButton());
+    EXPECT_FALSE(f.image(shown)->revealButton());
+
+    // Revealing the picture hides its button again; a card that loses its picture makes one.
+    f.clickButton(f.image(hidden)->revealButton());
+    EXPECT_FALSE(f.dataOf(hidden).hidden);
+    EXPECT_FALSE(f.image(hidden)->revealButton()->isVisible());
+    DataPatch clear;
+    clear.assetId = std::optional<QString>();
+    f.store.updateNodeData(f.home, shown, clear);
+    ASSERT_TRUE(f.image(shown)->chooseButton());
+    EXPECT_TRUE(f.image(shown)->chooseButton()->isVisible());
 }
 
 TEST(ImageCard, ChoosingAPictureFillsTheEmptyCardInOneStep)

@@ -4,12 +4,13 @@
 #include "cards/menu/drop_import.h"
 #include "document/board_store.h"
 #include "document/selectors.h"
+#include "persistence/asset_store.h"
 #include "persistence/import_operations.h"
+#include "support/background_work.h"
 #include "support/log.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <memory>
 
@@ -34,8 +35,8 @@ FileImports::FileImports(AssetStore& assets, NoticeStore& notices, QObject* pare
 
 FileImports::~FileImports()
 {
-    for (QFuture<void>& future : m_adding)
-        future.waitForFinished();
+    for (const QFuture<void>& future : std::as_const(m_adding))
+        cancelAndWait(future);
 }
 
 void FileImports::add(BoardStore& store, const QString& boardId, const QString& nodeId, const QString& path)
@@ -44,7 +45,7 @@ void FileImports::add(BoardStore& store, const QString& boardId, const QString& 
         return;
     auto outcome = std::make_shared<Outcome>();
     AssetStore& assets = m_assets;
-    QFuture<void> work = QtConcurrent::run([&assets, path, outcome] {
+    QFuture<void> work = assets.run([&assets, path, outcome] {
         outcome->name = QFileInfo(path).fileName();
         auto incoming = readIncomingFile(path);
         if (!incoming) {

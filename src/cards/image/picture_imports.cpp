@@ -4,6 +4,7 @@
 #include "document/selectors.h"
 #include "persistence/asset_store.h"
 #include "persistence/import_operations.h"
+#include "support/background_work.h"
 #include "support/log.h"
 
 #include <QPointer>
@@ -18,8 +19,8 @@ PictureImports::PictureImports(AssetStore& assets, QObject* parent) : QObject(pa
 
 PictureImports::~PictureImports()
 {
-    for (QFuture<void>& future : m_adding)
-        future.waitForFinished();
+    for (const QFuture<void>& future : std::as_const(m_adding))
+        cancelAndWait(future);
 }
 
 void PictureImports::add(BoardStore& store, const QString& boardId, const QString& nodeId,

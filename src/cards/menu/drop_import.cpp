@@ -6,6 +6,7 @@
 #include "io/preview/web_address.h"
 #include "persistence/asset_store.h"
 #include "persistence/import_operations.h"
+#include "support/background_work.h"
 #include "support/log.h"
 
 #include <QFileInfo>
@@ -75,7 +76,7 @@ FileImport::FileImport(BoardStore& store, AssetStore& assets, NoticeStore& notic
 FileImport::~FileImport()
 {
     // The worker writes into the asset store, which outlives this object only so long.
-    m_work.waitForFinished();
+    cancelAndWait(m_work);
 }
 
 void FileImport::importDrop(const CanvasFileDrop& drop)
