@@ -1,6 +1,7 @@
 #include "app/front_end.h"
 
 #include "app/app_documents.h"
+#include "app/board_export.h"
 #include "app/loading_view.h"
 
 #include "app/release_gate.h"
@@ -198,6 +199,12 @@ void FrontEnd::buildViews()
     commands.menu->setStartDrawing([this] { m_drawing->start(); });
     commands.menu->setEditDrawing(
         [this](const QString& boardId, const QString& nodeId) { m_drawing->edit(boardId, nodeId); });
+    // "Export…" in the pane menu and in a board card's menu.
+    // Owned by the root view, so it goes (waiting for its work) before the stores it reads.
+    auto* exports = new BoardExport(*m_board, *m_assets, m_notices, m_theme, m_host, root, root);
+    commands.menu->setExportBoard([exports](const QString& boardId, const QStringList& selected) {
+        exports->start(boardId, selected);
+    });
     root->banner().raise();
     wireUpdates(root);
     // The gear in the header opens the settings over the whole window.

@@ -38,8 +38,8 @@ QAccessibleInterface* bannerFactory(const QString& key, QObject* object)
 } // namespace
 
 NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store), m_text(new QLabel(this)), m_dismiss(new QPushButton(this)),
-      m_enter(new QVariantAnimation(this))
+    : QWidget(parent), m_store(store), m_text(new QLabel(this)), m_action(new QPushButton(this)),
+      m_dismiss(new QPushButton(this)), m_enter(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("noticeBanner"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -61,6 +61,21 @@ NoticeBanner::NoticeBanner(NoticeStore& store, QWidget* parent)
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_text, 1);
     m_text->installEventFilter(this);
+    m_action->setFont(theme::uiFont(13, 600));
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_action->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;background:transparent;"
+                                           "color:%1;padding:2px 6px}"
+                                           "QPushButton:hover{background:#f1f1f1}")
+                                .arg(theme::accent.name()));
+    m_action->hide();
+    layout->addWidget(m_action);
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        const auto& notice = m_store.notice();
+        const auto action = notice ? notice->action : nullptr;
+        m_store.dismiss();
+        if (action && *action)
+            (*action)();
+    });
     m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     m_dismiss->setToolTip(QStringLiteral("Dismiss"));
     m_dismiss->setIcon(QIcon(iconPixmap(Icon::Close, theme::inkMuted, 14, kCloseStroke)));
@@ -120,6 +135,9 @@ void NoticeBanner::follow()
     if (notice->id == m_shownId)
         return;
     m_shownId = notice->id;
+    m_action->setText(notice->actionLabel);
+    m_action->setAccessibleName(notice->actionLabel);
+    m_action->setVisible(!notice->actionLabel.isEmpty());
     m_text->setToolTip(notice->message); // the line may be cut short
     elide();
     if (notice->lasting)

@@ -29,6 +29,8 @@ public:
     void setAtBottom(bool bottom);
     QString message() const;
     QPushButton* dismissButton() const { return m_dismiss; }
+    // The notice's own button, shown when the notice has one.
+    QPushButton* actionButton() const { return m_action; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +43,7 @@ private:
 
     NoticeStore& m_store;
     QLabel* m_text;
+    QPushButton* m_action;
     QPushButton* m_dismiss;
     QTimer m_timeout;
     QVariantAnimation* m_enter;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pinora {
@@ -17,6 +19,9 @@ public:
         quint64 id = 0;
         QString message;
         bool lasting = false;
+        // A button beside the message ("Show in folder"); no label, no button.
+        QString actionLabel;
+        std::shared_ptr<const std::function<void()>> action;
         bool operator==(const Notice&) const = default;
     };
 
@@ -26,6 +31,13 @@ public:
 
     void show(const QString& message) { put(message, false); }
     void showLasting(const QString& message) { put(message, true); }
+    // A notice with a button that runs `action` and dismisses the notice.
+    void showWithAction(const QString& message, const QString& label, std::function<void()> action)
+    {
+        m_notice = Notice{++m_lastId, message, false, label,
+                          std::make_shared<const std::function<void()>>(std::move(action))};
+        Q_EMIT changed();
+    }
     void dismiss()
     {
         if (!m_notice)
@@ -40,7 +52,7 @@ Q_SIGNALS:
 private:
     void put(const QString& message, bool lasting)
     {
-        m_notice = Notice{++m_lastId, message, lasting};
+        m_notice = Notice{++m_lastId, message, lasting, {}, {}};
         Q_EMIT changed();
     }
 

@@ -153,6 +153,13 @@ MenuModel cardMenu(const State& state, const CanvasMenuRequest& target, const Ca
     }
     addSection(model, std::move(file));
 
+    MenuSection exports;
+    if (single && a.exportBoard)
+        if (const auto* data = single->dataAs<BoardData>())
+            exports.items.push_back(item(QStringLiteral("export"), QStringLiteral("Export…"), {},
+                                         [run = a.exportBoard, id = data->boardId] { run(id, {}); }));
+    addSection(model, std::move(exports));
+
     const BoardPtr* owner = state.boards.find(board);
     const bool inColumn = owner && *owner && (*owner)->isColumn();
     if (!inColumn) {
@@ -235,6 +242,17 @@ MenuModel paneMenu(const State& state, const CanvasMenuRequest& target, const Ca
         add.items.push_back(std::move(i));
     }
     addSection(model, std::move(add));
+
+    if (a.exportBoard) {
+        QStringList selected;
+        for (const NodePtr& n : nodesOf(state, board))
+            if (n->selected)
+                selected << n->id;
+        MenuSection exports;
+        exports.items.push_back(item(QStringLiteral("export"), QStringLiteral("Export…"), {},
+                                     [run = a.exportBoard, board, selected] { run(board, selected); }));
+        addSection(model, std::move(exports));
+    }
     return model;
 }
 

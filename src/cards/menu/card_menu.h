@@ -30,6 +30,8 @@ struct CardMenuActions {
     std::function<void(const QString& boardId, const QString& nodeId)> editDrawing;
     // The kinds "Add here" offers (those with a view); every kind when empty.
     std::function<bool(NodeType)> canCreate;
+    // "Export…": a board, with the cards selected on it (empty: none). Left out without it.
+    std::function<void(const QString& boardId, const QStringList& selected)> exportBoard;
     KeyNames keys = platformKeyNames(); // how the shortcut texts are written
     QDateTime now;                      // for the footer; the current time when invalid
     QLocale locale;                     // for the footer

@@ -35,6 +35,11 @@ public:
         m_actions.editDrawing = std::move(edit);
     }
 
+    void setExportBoard(std::function<void(const QString& boardId, const QStringList& selected)> run)
+    {
+        m_actions.exportBoard = std::move(run);
+    }
+
 private:
     void follow();
 
