@@ -185,7 +185,8 @@ void checkShowable(const State& s, const QString& input)
                 continue;
             const BoardPtr* board = s.boards.find(opens);
             check(board != nullptr, "a card opens a missing board", n->id, input);
-            if (s.boards.contains(boardId))
+            // A card may open the root, as a way home: removing the card never drops the root.
+            if (s.boards.contains(boardId) && opens != s.rootBoardId)
                 check((*board)->parentBoardId.has_value(), "an opened board without a parent", opens, input);
         }
     });

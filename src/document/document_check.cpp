@@ -41,8 +41,10 @@ std::vector<QString> sortedBoardIds(const State& s)
 QStringList treeProblems(const State& s)
 {
     QStringList problems;
-    if (!s.boards.contains(s.rootBoardId))
+    if (const BoardPtr root = s.boards.value(s.rootBoardId); !root)
         problems << QStringLiteral("the root board %1 does not exist").arg(s.rootBoardId);
+    else if (root->isColumn())
+        problems << QStringLiteral("the root board %1 is a column").arg(s.rootBoardId);
     if (const BoardPtr current = s.boards.value(s.currentBoardId); !current)
         problems << QStringLiteral("the current board %1 does not exist").arg(s.currentBoardId);
     else if (current->isColumn())
@@ -97,26 +99,38 @@ std::optional<State> repairTree(const State& input, const QString& now, QStringL
 {
     State s = input;
     if (!s.boards.contains(s.rootBoardId)) {
-        // Another board without a parent may stand in for a root that was lost.
-        std::optional<QString> stand;
+        // Another board without a parent may stand in for a root that was lost: first one that no
+        // card opens, as the root itself, else one whose card is kept where it is.
+        const auto holders = holdersOf(s);
+        std::optional<QString> stand, opened;
         for (const QString& id : sortedBoardIds(s)) {
             const BoardPtr b = s.boards.value(id);
-            if (!b->parentBoardId && !b->isColumn()) {
+            if (b->parentBoardId || b->isColumn())
+                continue;
+            if (!holders.contains(id)) {
                 stand = id;
                 break;
             }
+            if (!opened)
+                opened = id;
         }
+        if (!stand)
+            stand = opened;
         if (!stand)
             return std::nullopt;
         repaired << QStringLiteral("the root board %1 does not exist; board %2 became the root")
                         .arg(s.rootBoardId, *stand);
         s.rootBoardId = *stand;
     }
-    if (const BoardPtr root = s.boards.value(s.rootBoardId); root->parentBoardId) {
+    if (const BoardPtr root = s.boards.value(s.rootBoardId); root->parentBoardId || root->isColumn()) {
         auto copy = std::make_shared<Board>(*root);
+        if (root->parentBoardId)
+            repaired << QStringLiteral("the root board %1 had a parent").arg(root->id);
+        if (root->isColumn())
+            repaired << QStringLiteral("the root board %1 was a column; it is a board again").arg(root->id);
         copy->parentBoardId.reset();
+        copy->layout.reset();
         s.boards = s.boards.set(copy->id, copy);
-        repaired << QStringLiteral("the root board %1 had a parent").arg(root->id);
     }
 
     const auto holders = holdersOf(s);

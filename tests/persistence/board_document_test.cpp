@@ -297,6 +297,26 @@ TEST(BoardDocument, ADamagedFileIsKeptAsACopyAndTheUserToldOnce)
          R"({"state":{"boards":{},"nodesByBoard":{},"rootBoardId":"x"},"version":6})",
          true,
          {}},
+        // The root is lost: the board no card opens takes its place, not the first by name.
+        {"a lost root",
+         R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t"},)"
+         R"("b":{"id":"b","name":"B","createdAt":"t","updatedAt":"t"}},"nodesByBoard":{"h":[{"id":"c",)"
+         R"("type":"board","position":{"x":0,"y":0},"createdAt":"t","updatedAt":"t","data":{"boardId":"b"}}],)"
+         R"("b":[]},"rootBoardId":"gone","currentBoardId":"b"},"version":6})",
+         false,
+         [](const State& s) {
+             EXPECT_EQ(s.rootBoardId, "h");
+             EXPECT_EQ(s.currentBoardId, "b");
+             EXPECT_EQ(s.boards.value("b")->parentBoardId, "h");
+         }},
+        {"a root that is a column",
+         R"({"state":{"boards":{"h":{"id":"h","name":"Home","parentBoardId":null,"createdAt":"t","updatedAt":"t",)"
+         R"("layout":"column"}},"nodesByBoard":{"h":[]},"rootBoardId":"h","currentBoardId":"h"},"version":6})",
+         false,
+         [](const State& s) {
+             EXPECT_EQ(s.currentBoardId, "h");
+             EXPECT_FALSE(s.boards.value("h")->isColumn());
+         }},
         {"wrong types, a column as current board, a card opening nothing", columnBoards, false,
          [](const State& s) {
              EXPECT_EQ(s.currentBoardId, "h");
