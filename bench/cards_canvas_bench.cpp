@@ -71,6 +71,46 @@ void BM_FrameOf2000Cards(benchmark::State& state)
 }
 BENCHMARK(BM_FrameOf2000Cards)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same board at a zoom given in percent, the view's top-left at the board's: a frame with
+// every card's drawing cached, and a frame right after a zoom step, when every card on screen
+// draws itself again at the new scale.
+void BM_FrameOf2000CardsAtZoom(benchmark::State& state)
+{
+    const double zoom = state.range(0) / 100.0;
+    Canvas c(bench::gridDocument(2000, 50, {256, 205}));
+    c.view->setLiveViewport({0, 0, zoom});
+    c.settle();
+    for (auto _ : state)
+        c.render();
+    state.counters["cards"] = c.view->cardViewCount();
+}
+BENCHMARK(BM_FrameOf2000CardsAtZoom)
+    ->Arg(25)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_ZoomStepOn2000Cards(benchmark::State& state)
+{
+    const double zoom = state.range(0) / 100.0;
+    Canvas c(bench::gridDocument(2000, 50, {256, 205}));
+    c.view->setLiveViewport({0, 0, zoom});
+    c.settle();
+    int step = 0;
+    for (auto _ : state) {
+        // Two nearby scales in turn, as a pinch passes through them.
+        c.view->setLiveViewport({0, 0, zoom * (1 - 0.02 * (++step % 2))});
+        c.render();
+    }
+}
+BENCHMARK(BM_ZoomStepOn2000Cards)
+    ->Arg(25)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void BM_FrameOf100Of10000Cards(benchmark::State& state)
 {
     // 100 columns x 100 rows 300 x 200 apart; at zoom 1 the view shows about 5 x 5... so zoom
@@ -137,19 +177,27 @@ BENCHMARK(BM_Open2000CardBoardFirstVisit)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Zoom in percent.
 void BM_PanStepOn2000Cards(benchmark::State& state)
 {
+    const double zoom = state.range(0) / 100.0;
     Canvas c(bench::gridDocument(2000, 50, {256, 205}));
-    c.view->setLiveViewport({0, 0, 0.3});
+    c.view->setLiveViewport({0, 0, zoom});
     c.settle();
     double x = 0;
     for (auto _ : state) {
         x -= 3;
-        c.view->setLiveViewport({x, 0, 0.3});
+        c.view->setLiveViewport({x, 0, zoom});
         QApplication::processEvents(); // the repaint of the exposed strip
     }
 }
-BENCHMARK(BM_PanStepOn2000Cards)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PanStepOn2000Cards)
+    ->Arg(30)
+    ->Arg(25)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

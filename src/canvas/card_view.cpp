@@ -1,12 +1,18 @@
 #include "canvas/card_view.h"
 
 #include "canvas/canvas_accessibility.h"
+#include "canvas/card_picture.h"
 #include "canvas/theme.h"
 
 #include <QCursor>
 #include <QFocusEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
+#include <QThread>
+
+#include <cmath>
 
 namespace pinora {
 
@@ -29,12 +35,16 @@ CardView::CardView(const CardViewContext& context, const NodePtr& node) : m_cont
     setCursor(Qt::ArrowCursor);
 }
 
+CardView::~CardView() = default;
+
 void CardView::setNode(const NodePtr& node)
 {
     if (node == m_node)
         return;
     NodePtr previous = std::move(m_node);
     m_node = node;
+    if (m_picture)
+        m_picture->invalidate();
     if (previous->position != node->position)
         setPos(node->position.x, node->position.y);
     nodeChanged(previous);
@@ -71,24 +81,67 @@ QRectF CardView::boundingRect() const
 
 void CardView::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    // Shadows and pictures are scaled with the zoom: smooth them here, for this card only.
-    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    paintCard(*painter, option);
-    if (!m_node->draggable)
-        paintLockBadge(*painter);
-    if (m_focusOutline) {
-        const QSizeF size = cardSize();
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(theme::accent, kFocusWidth));
-        const qreal o = kFocusOffset + kFocusWidth / 2;
-        painter->drawRoundedRect(QRectF(-o, -o, size.width() + 2 * o, size.height() + 2 * o), kFocusRadius,
-                                 kFocusRadius);
-        painter->restore();
+    // The one place that picks the level of detail. Pictures and shapes are for the screen
+    // only: other devices (exports, vector output) and other threads get every detail.
+    const QTransform& t = painter->deviceTransform();
+    const double scale = std::hypot(t.m11(), t.m12());
+    const QSizeF size = cardSize();
+    CardDetail detail = cardDetailFor(scale, size * scale);
+    if (detail != CardDetail::Full &&
+        (painter->paintEngine()->type() != QPaintEngine::Raster || QThread::currentThread() != thread()))
+        detail = CardDetail::Full;
+    std::optional<CardSilhouette> plain;
+    if (detail == CardDetail::Shape && !(plain = silhouette()))
+        detail = CardDetail::Picture;
+    m_lastDetail = detail;
+    switch (detail) {
+    case CardDetail::Full:
+        paintFull(*painter, option);
+        break;
+    case CardDetail::Shape:
+        paintSilhouette(*painter, size, *plain, m_node->selected);
+        paintFocusOutline(*painter);
+        break;
+    case CardDetail::Picture:
+        if (!m_picture)
+            m_picture = std::make_unique<CardPicture>();
+        m_picture->paint(
+            *painter, boundingRect(),
+            [&](QPainter& p) {
+                QStyleOptionGraphicsItem whole(*option);
+                whole.exposedRect = boundingRect();
+                paintFull(p, &whole);
+            },
+            this);
+        break;
     }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void CardView::paintFull(QPainter& painter, const QStyleOptionGraphicsItem* option)
+{
+    // Shadows and pictures are scaled with the zoom: smooth them here, for this card only.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintCard(painter, option);
+    if (!m_node->draggable)
+        paintLockBadge(painter);
+    paintFocusOutline(painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void CardView::paintFocusOutline(QPainter& painter) const
+{
+    if (!m_focusOutline)
+        return;
+    const QSizeF size = cardSize();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(theme::accent, kFocusWidth));
+    const qreal o = kFocusOffset + kFocusWidth / 2;
+    painter.drawRoundedRect(QRectF(-o, -o, size.width() + 2 * o, size.height() + 2 * o), kFocusRadius,
+                            kFocusRadius);
+    painter.restore();
 }
 
 void CardView::paintLockBadge(QPainter& p) const

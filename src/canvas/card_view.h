@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/card_detail.h"
 #include "document/records.h"
 #include "document/state.h"
 
@@ -8,10 +9,14 @@
 #include <QList>
 #include <QUrl>
 
+#include <memory>
+#include <optional>
+
 namespace pinora {
 
 class BoardStore;
 class CanvasView;
+class CardPicture;
 
 // What a card view is told when it is made: the store it dispatches to, the canvas it sits on
 // and the board being shown.
@@ -37,6 +42,7 @@ class CardView : public QGraphicsObject {
     Q_OBJECT
 public:
     CardView(const CardViewContext& context, const NodePtr& node);
+    ~CardView() override;
 
     const NodePtr& node() const { return m_node; }
     const QString& nodeId() const { return m_node->id; }
@@ -115,6 +121,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     bool showsFocusOutline() const { return m_focusOutline; }
+    // The level of detail the card was last painted at.
+    CardDetail lastDetail() const { return m_lastDetail; }
 
 Q_SIGNALS:
     // The laid-out size changed (content reflowed, or a new width).
@@ -126,6 +134,9 @@ protected:
     virtual void nodeChanged(const NodePtr& previous) {}
     // How far the body's painting reaches outside the card box (shadows, rings).
     virtual qreal paintMargin() const { return 14; }
+    // The card as a plain box when it is tiny on the screen; kinds without one are drawn from
+    // a picture of themselves at any small size.
+    virtual std::optional<CardSilhouette> silhouette() const { return std::nullopt; }
     // Subclasses call this when their laid-out size changes.
     void layoutChanged();
 
@@ -133,11 +144,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void paintFull(QPainter& painter, const QStyleOptionGraphicsItem* option);
+    void paintFocusOutline(QPainter& painter) const;
     void paintLockBadge(QPainter& painter) const;
 
     CardViewContext m_context;
     NodePtr m_node;
     bool m_focusOutline = false;
+    CardDetail m_lastDetail = CardDetail::Full;
+    std::unique_ptr<CardPicture> m_picture; // made the first time the card is drawn from one
 };
 
 } // namespace pinora

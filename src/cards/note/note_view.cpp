@@ -163,6 +163,21 @@ void NoteView::paintCard(QPainter& p, const QStyleOptionGraphicsItem* option)
         m_text.draw(p, QPointF(kPadX, kPadY), option->exposedRect);
 }
 
+std::optional<CardSilhouette> NoteView::silhouette() const
+{
+    const auto* d = node()->dataAs<TextData>();
+    CardSilhouette s;
+    s.fill = shellFill(d ? d->background : std::nullopt);
+    s.radius = CardShell::kRadius;
+    if (d && !d->html.isEmpty()) {
+        // Lines at the body's line height over the text's box; no layout is needed for that.
+        s.text = QRectF(kPadX, kPadY, m_size.width() - 2 * kPadX, m_size.height() - 2 * kPadY);
+        s.lineHeight = textStyle().fontSize * 1.6; // body lines are 160 %
+        s.ink = inkColor();
+    }
+    return s;
+}
+
 void NoteView::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     m_shell.setHover(true);

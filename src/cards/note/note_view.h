@@ -43,6 +43,7 @@ protected:
     void paintCard(QPainter& painter, const QStyleOptionGraphicsItem* option) override;
     void nodeChanged(const NodePtr& previous) override;
     qreal paintMargin() const override { return CardShell::reach() + 2; }
+    std::optional<CardSilhouette> silhouette() const override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 

@@ -75,6 +75,23 @@ QPointF TitleView::textTopLeft() const
     return QPointF(kPadX, (m_block.height() - textHeight()) / 2);
 }
 
+std::optional<CardSilhouette> TitleView::silhouette() const
+{
+    if (rotation() != 0)
+        return std::nullopt;
+    const auto* d = node()->dataAs<TitleData>();
+    CardSilhouette s;
+    if (d && d->background)
+        s.fill = QColor(*d->background);
+    s.radius = kRadius;
+    if (d && !d->html.isEmpty()) {
+        s.text = QRectF(kPadX, kPadY, m_block.width() - 2 * kPadX, m_block.height() - 2 * kPadY);
+        s.lineHeight = textStyle().fontSize * 1.25;
+        s.ink = inkColor();
+    }
+    return s;
+}
+
 void TitleView::startEditing(std::optional<QPointF> caretAt)
 {
     if (m_editing.active())
