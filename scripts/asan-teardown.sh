@@ -9,9 +9,9 @@ lock=()
 if [ -n "${PINORA_BUILD_LOCK:-}" ]; then
   lock=(flock "$PINORA_BUILD_LOCK")
 fi
-if [ ! -f build-asan/build.ninja ]; then
-  "${lock[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINORA_ASAN=ON
-fi
+# Unoptimised with line tables only: the instrumented tree compiles in about a third of the
+# time of an optimised one with full debug information, and reports still name file and line.
+"${lock[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPINORA_ASAN=ON
 "${lock[@]}" cmake --build build-asan -j "$(nproc)" --target app_front_end_test
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT

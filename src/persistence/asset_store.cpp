@@ -48,9 +48,9 @@ bool isValidAssetId(const QString& id)
 AssetStore::AssetStore(HostServices& host, Clock clock, QObject* parent)
     : QObject(parent), m_host(host), m_clock(clock ? std::move(clock) : Clock(steadyNow))
 {
-    // Decoding and disk waits yield to the UI thread, so the window keeps drawing meanwhile.
+    // Decoding and disk work yield to the UI thread (each task lowers its thread's priority),
+    // so the window keeps drawing meanwhile.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    m_pool.setThreadPriority(QThread::LowPriority);
 }
 
 AssetStore::~AssetStore()

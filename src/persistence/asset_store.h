@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host_services.h"
+#include "support/thread_priority.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -51,8 +52,8 @@ public:
     ~AssetStore() override;
 
     // Runs work that reads or writes assets on the store's threads, below the UI thread's
-    // priority. Work still waiting when the store goes never runs: its future is cancelled, so
-    // continuations attached with QFuture::then do not run either.
+    // priority (see lowerThreadPriority). Work still waiting when the store goes never runs: its future is
+    // cancelled, so continuations attached with QFuture::then do not run either.
     template <typename Work> QFuture<std::invoke_result_t<Work>> run(Work work);
     // The store's threads, for work that follows its own (a decoded picture scaled for drawing).
     QThreadPool* threads() { return &m_pool; }
@@ -129,6 +130,7 @@ template <typename Work> QFuture<std::invoke_result_t<Work>> AssetStore::run(Wor
 {
     using T = std::invoke_result_t<Work>;
     return QtConcurrent::run(&m_pool, [this, work = std::move(work)](QPromise<T>& promise) {
+        lowerThreadPriority();
         if (m_stopping) {
             promise.future().cancel();
             return;

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 using namespace pinora;
 using namespace std::chrono_literals;
 
@@ -140,6 +146,22 @@ TEST(AssetStore, DisplayHandlesAreMadeOnceAndFreedOnRelease)
     EXPECT_FALSE(f.assets.hasDisplayHandle("pic"));
     EXPECT_FALSE(f.assets.getSync("pic"));
 }
+
+#ifdef Q_OS_LINUX
+// The store's work gives way to the UI thread for real: Qt's thread priorities change nothing
+// under Linux's default policy, so a decode could hold back frames on a busy machine.
+TEST(AssetStore, WorkRunsBelowTheCallersPriority)
+{
+    Fixture f;
+    const auto nice = [] {
+        errno = 0;
+        return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    };
+    const int caller = nice();
+    EXPECT_GT(f.assets.run(nice).result(), caller);
+    EXPECT_EQ(nice(), caller);
+}
+#endif
 
 TEST(AssetSweep, KeepsReferencedAndRecentAssetsAndDeletesTheRest)
 {

@@ -1,6 +1,7 @@
 #include "cards/image/picture_library.h"
 
 #include "persistence/asset_store.h"
+#include "support/thread_priority.h"
 
 namespace pinora {
 
@@ -50,6 +51,7 @@ QFuture<PicturePtr> PictureLibrary::picture(const QString& assetId)
         return *it;
     QFuture<PicturePtr> future =
         m_assets.displayHandle(assetId).then(m_assets.threads(), [](const QImage& image) -> PicturePtr {
+            lowerThreadPriority();
             if (image.isNull())
                 return nullptr;
             return std::make_shared<const Picture>(image);

@@ -6,6 +6,7 @@
 #include "persistence/board_document.h"
 #include "richtext/stored_html.h"
 #include "support/log.h"
+#include "support/thread_priority.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -185,7 +186,10 @@ std::expected<void, QString> storeAssets(const std::vector<BackupAsset>& all, As
     const int helpers = std::clamp(total, 0, kParallelAssetWrites) - 1;
     std::vector<QFuture<void>> running;
     for (int w = 0; w < helpers; ++w)
-        running.push_back(QtConcurrent::run(writers, work));
+        running.push_back(QtConcurrent::run(writers, [&work] {
+            lowerThreadPriority();
+            work();
+        }));
     work();
     for (QFuture<void>& r : running)
         r.waitForFinished();

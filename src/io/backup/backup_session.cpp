@@ -9,6 +9,7 @@
 #include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
 #include "support/log.h"
+#include "support/thread_priority.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -99,6 +100,7 @@ void BackupSession::exportTo(const QString& path)
     QtConcurrent::run(&m_pool, [this, state, settings, path,
                                 progress = progressPoster(&backup_status::packingProgress),
                                 stop = m_stop.get_token()] {
+        lowerThreadPriority();
         return pinora::exportBackup(state, settings, m_assets, path, progress, QDateTime::currentDateTime(),
                                     stop);
     }).then(this, [this](std::expected<BackupExport, QString> result) {
@@ -131,6 +133,7 @@ void BackupSession::read(const QString& path)
     setPhase(Phase::reading);
     setStatus(backup_status::reading());
     QtConcurrent::run(&m_pool, [path] {
+        lowerThreadPriority();
         return readBackup(path);
     }).then(this, [this](std::expected<LoadedBackup, QString> result) {
         if (!result) {
@@ -168,6 +171,7 @@ void BackupSession::restore()
     m_stop = std::stop_source();
     QtConcurrent::run(&m_pool, [this, backup, progress = progressPoster(&backup_status::restoringProgress),
                                 stop = m_stop.get_token()] {
+        lowerThreadPriority();
         return prepareRestore(*backup, m_assets, progress, stop, &m_pool);
     }).then(this, [this](std::expected<PreparedRestore, QString> prepared) {
         const auto resumeSweep = qScopeGuard([this] {

@@ -1,0 +1,31 @@
+#include "support/thread_priority.h"
+
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <utility>
+
+namespace pinora {
+
+void lowerThreadPriority()
+{
+    thread_local bool lowered = false;
+    if (std::exchange(lowered, true))
+        return;
+#ifdef Q_OS_LINUX
+    // Qt's thread priorities change nothing under Linux's default scheduling policy, where
+    // every thread has the same static priority; the thread's own nice value is what counts.
+    // At 10 a worker gets about a tenth of the UI thread's share of a busy core, and all of an
+    // idle one.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
+}
+
+} // namespace pinora
