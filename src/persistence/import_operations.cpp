@@ -102,7 +102,8 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
     reader.setAutoTransform(true);
     // Asked before reading: once the first frame is read, the reader no longer knows the format.
     const QByteArray format = reader.format();
-    const bool vector = type == QLatin1String("image/svg+xml") || format == "svg";
+    // The bytes decide what the picture is; the declared type only where they do not tell.
+    const bool vector = format == "svg" || (format.isEmpty() && type == QLatin1String("image/svg+xml"));
 
     QImage picture;
     if (vector) {
@@ -133,11 +134,11 @@ std::expected<ImageImportResult, QString> storeImageSync(AssetStore& assets, con
 
     const int w = picture.width(), h = picture.height();
     const int m = std::max(w, h);
-    Blob blob{bytes, type};
-    int storedW = w, storedH = h;
     // A GIF is known by its bytes, not by the type it came with: any other picture declared
     // "image/gif" would otherwise be stored at whatever size it claims.
     const bool gif = format == "gif";
+    Blob blob{bytes, gif ? QStringLiteral("image/gif") : type};
+    int storedW = w, storedH = h;
     if (vector || (m > largestSide && !gif)) {
         QImage scaled = picture;
         if (!vector) {

@@ -124,6 +124,13 @@ TEST(ImportOperations, LargePicturesAreScaledKeepingTheirKindAndGifsAreNot)
          "image/jpeg",
          {4096, 2048},
          false},
+        {"gif said to be a drawing",
+         test::readFile(PINORA_TEST_DATA "/wide-6000x3000.gif"),
+         "image/svg+xml",
+         "gif",
+         "image/gif",
+         {6000, 3000},
+         true},
         {"small", encoded(640, 480, "jpeg"), "image/jpeg", "jpeg", "image/jpeg", {640, 480}, true},
     };
     for (const auto& c : cases) {
