@@ -20,9 +20,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace pinora;
 
 namespace {
+
+// The process's peak resident memory so far, in MiB: run one benchmark per process to read it.
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
 
 NodePtr gridCard(int i, const QString& now, const QString& childBoard)
 {
@@ -110,11 +120,15 @@ void pictureOf2000Cards(benchmark::State& state, PictureFormat format, int scale
         BoardPicture picture(s, s.rootBoardId, assets);
         picture.settle();
         const auto written = picture.write(tmp.filePath("board") + pictureFormatExtension(format), options);
-        if (!written)
+        if (!written) {
             state.SkipWithError(written.error().toUtf8().constData());
-        else
-            state.counters["bands"] = written->bands;
+            break;
+        }
+        state.counters["bands"] = written->bands;
+        state.counters["width"] = written->size.width();
+        state.counters["height"] = written->size.height();
     }
+    state.counters["peak_rss_MiB"] = peakRssMiB();
 }
 
 void BM_Png2xOf2000Cards(benchmark::State& state)

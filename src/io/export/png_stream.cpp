@@ -100,18 +100,25 @@ std::expected<void, QString> PngStream::writeRows(const QImage& band)
                                band.format() == QImage::Format_ARGB32_Premultiplied
                            ? band
                            : band.convertToFormat(QImage::Format_RGB32);
-    const size_t stride = size_t(m->width) * 3;
+    const int width = m->width;
     for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < m->width; ++x) {
-            m->row[size_t(x) * 3] = uchar(qRed(line[x]));
-            m->row[size_t(x) * 3 + 1] = uchar(qGreen(line[x]));
-            m->row[size_t(x) * 3 + 2] = uchar(qBlue(line[x]));
-        }
+        const auto* __restrict line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        unsigned char* __restrict row = m->row.data();
+        const unsigned char* __restrict previous = m->previous.data();
+        unsigned char* __restrict filtered = m->filtered.data();
         // The "Up" filter: flat areas and repeated rows become runs of zeros.
-        m->filtered[0] = 2;
-        for (size_t i = 0; i < stride; ++i)
-            m->filtered[i + 1] = uchar(m->row[i] - m->previous[i]);
+        filtered[0] = 2;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            const unsigned char r = uchar(qRed(pixel)), g = uchar(qGreen(pixel)), b = uchar(qBlue(pixel));
+            const size_t i = size_t(x) * 3;
+            row[i] = r;
+            row[i + 1] = g;
+            row[i + 2] = b;
+            filtered[i + 1] = uchar(r - previous[i]);
+            filtered[i + 2] = uchar(g - previous[i + 1]);
+            filtered[i + 3] = uchar(b - previous[i + 2]);
+        }
         std::swap(m->row, m->previous);
         if (!m->deflateBytes(m->filtered.data(), m->filtered.size(), Z_NO_FLUSH)) {
             m->failed = true;
