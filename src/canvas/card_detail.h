@@ -17,8 +17,9 @@ namespace card_detail {
 // At and above this scale (device pixels per canvas unit) every card is drawn in full, so the
 // usual zooms look exactly as drawn directly.
 inline constexpr double kFullScale = 0.5;
-// Below this many pixels on its longer side a card is a plain shape.
-inline constexpr double kShapePixels = 48;
+// Below this many pixels on its longer side a card is a plain shape. Its text would be faint
+// bars by then; above it a title's words and a note's real lines still show.
+inline constexpr double kShapePixels = 32;
 // Above this many pixels on its longer side a card is drawn in full: a picture that large
 // saves little and costs much memory.
 inline constexpr double kPictureMaxPixels = 512;

@@ -33,10 +33,11 @@ TEST(CardDetail, LevelFollowsScaleAndSizeOnScreen)
         {0.5, {110, 75}, true, CardDetail::Full},     // the first full scale
         {0.49, {108, 74}, true, CardDetail::Picture}, // just below it
         {0.25, {55, 40}, true, CardDetail::Picture},
-        {0.25, {48, 10}, true, CardDetail::Picture}, // the smallest picture
-        {0.25, {47.9, 10}, true, CardDetail::Shape},
-        {0.2, {10, 44}, true, CardDetail::Shape}, // the longer side counts
-        {0.2, {44, 30}, false, CardDetail::Picture},
+        {0.25, {32, 10}, true, CardDetail::Picture}, // the smallest picture
+        {0.25, {31.9, 10}, true, CardDetail::Shape},
+        {0.2, {44, 30}, true, CardDetail::Picture},  // a note 220 wide at 20 % keeps its lines
+        {0.14, {10, 30.8}, true, CardDetail::Shape}, // the longer side counts
+        {0.14, {30.8, 20}, false, CardDetail::Picture},
         {0.1, {512, 40}, true, CardDetail::Picture},
         {0.1, {600, 40}, true, CardDetail::Full}, // too large to keep as a picture
         {0.01, {0, 0}, true, CardDetail::Shape},
