@@ -1,5 +1,6 @@
 #include "support/thread_priority.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #ifdef Q_OS_LINUX
@@ -14,6 +15,12 @@ namespace pinora {
 
 void lowerThreadPriority()
 {
+    // A task may run on the thread that waits for it (Qt takes a task that has not started
+    // rather than block), so this can be called on the UI thread: that one keeps its priority,
+    // which an unprivileged process could not raise again.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return;
     thread_local bool lowered = false;
     if (std::exchange(lowered, true))
         return;

@@ -3,10 +3,12 @@
 #include "persistence/asset_store.h"
 #include "persistence/asset_sweep.h"
 #include "persistence/media_types.h"
+#include "support/thread_priority.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -158,7 +160,20 @@ TEST(AssetStore, WorkRunsBelowTheCallersPriority)
         return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
     };
     const int caller = nice();
-    EXPECT_GT(f.assets.run(nice).result(), caller);
+    // Waiting on the semaphore, not on the future, so the store's threads run the work: a wait
+    // on a future may take a task that has not started onto this thread.
+    QSemaphore ran;
+    QFuture<int> work = f.assets.run([&] {
+        const int n = nice();
+        ran.release();
+        return n;
+    });
+    ran.acquire();
+    EXPECT_GT(work.result(), caller);
+    EXPECT_EQ(nice(), caller);
+
+    // Work that does run here (taken over by a wait) leaves this thread's priority alone.
+    lowerThreadPriority();
     EXPECT_EQ(nice(), caller);
 }
 #endif

@@ -158,7 +158,10 @@ void FileImport::step()
     });
     m_work.then(this, [this, stored] {
         finishFile(*stored);
-        step();
+        // The next file starts from the event loop, not from inside this continuation: a
+        // future that finished on this thread runs its continuation at once, so chaining here
+        // would nest one continuation in the next.
+        QMetaObject::invokeMethod(this, &FileImport::step, Qt::QueuedConnection);
     });
 }
 
