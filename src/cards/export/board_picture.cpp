@@ -25,6 +25,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <future>
 
 namespace pinora {
 
@@ -213,8 +214,16 @@ std::expected<PictureExport, QString> BoardPicture::write(const QString& path, c
         PngStream png(file, width, height);
         result.size = QSize(width, height);
         result.bands = (height + bandHeight - 1) / bandHeight;
+        // Each band is compressed on another thread while the next one is drawn here (the card
+        // views draw on this thread only); at most two bands are held at a time, and the stream
+        // is used by one thread at a time: a band is handed over only after the last one is in.
+        std::future<std::expected<void, QString>> writing;
+        const auto written = [&]() -> std::expected<void, QString> {
+            return writing.valid() ? writing.get() : std::expected<void, QString>{};
+        };
         for (int top = 0, band = 0; top < height; top += bandHeight, ++band) {
             if (stop.stop_requested()) {
+                (void)written();
                 file.cancelWriting();
                 return std::unexpected(pictureExportCancelled);
             }
@@ -228,11 +237,15 @@ std::expected<PictureExport, QString> BoardPicture::write(const QString& path, c
                                         double(width) / scale, double(rows) / scale);
                 paint(p, QRectF(0, 0, width, rows), bandSource, options);
             }
-            if (auto written = png.writeRows(image); !written)
-                return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, written.error()));
+            if (auto previous = written(); !previous)
+                return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, previous.error()));
+            writing = std::async(std::launch::async,
+                                 [&png, image = std::move(image)] { return png.writeRows(image); });
             if (progress)
                 progress(band + 1, result.bands);
         }
+        if (auto last = written(); !last)
+            return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, last.error()));
         if (auto finished = png.finish(); !finished)
             return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, finished.error()));
         break;
