@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_accessibility.h"
 #include "canvas/card_picture.h"
+#include "canvas/line_art.h"
 #include "canvas/theme.h"
 
 #include <QCursor>
@@ -155,13 +156,7 @@ void CardView::paintLockBadge(QPainter& p) const
     p.setBrush(theme::card);
     p.drawRoundedRect(badge, theme::radius::small, theme::radius::small);
     // A 10 x 10 padlock on a 24-unit design grid, strokes 2 units wide.
-    p.translate(badge.x() + 3, badge.y() + 3);
-    p.scale(10.0 / 24, 10.0 / 24);
-    QPen pen(theme::inkMuted, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    beginLineArt(p, QRectF(badge.x() + 3, badge.y() + 3, 10, 10), theme::inkMuted, 2);
     p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
     QPainterPath shackle;
     shackle.moveTo(8, 11);

@@ -1,5 +1,6 @@
 #include "canvas/icons.h"
 
+#include "canvas/line_art.h"
 #include "canvas/theme.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,7 @@ namespace pinora {
 void paintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color, double strokeWidth)
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(color, strokeWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    beginLineArt(p, box, color, strokeWidth);
     switch (icon) {
     case Icon::Minus:
         p.drawLine(QPointF(5, 12), QPointF(19, 12));

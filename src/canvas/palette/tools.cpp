@@ -1,5 +1,6 @@
 #include "canvas/palette/tools.h"
 
+#include "canvas/line_art.h"
 #include "canvas/palette/tool_payload.h"
 #include "document/node_types.h"
 
@@ -147,14 +148,7 @@ const std::vector<PickerRow>& pickerRows()
 void paintToolIcon(QPainter& p, NodeType kind, const QRectF& box, const QColor& color, double strokeWidth)
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(box.topLeft());
-    p.scale(box.width() / 24, box.height() / 24);
-    QPen pen(color, strokeWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    beginLineArt(p, box, color, strokeWidth);
     switch (kind) {
     case NodeType::text: { // sticky note with a turned corner
         QPainterPath note;
