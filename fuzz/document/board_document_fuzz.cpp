@@ -3,6 +3,7 @@
 // numbers and a board tree the views can show, and must load again from its own saved text
 // unchanged.
 
+#include "../../tests/common/number_bits.h"
 #include "../common/fuzz_support.h"
 #include "document/board_reader.h"
 #include "document/document_json.h"
@@ -10,7 +11,6 @@
 #include "richtext/stored_html.h"
 #include "support/json.h"
 
-#include <bit>
 #include <vector>
 
 using namespace pinora;
@@ -19,24 +19,6 @@ using namespace pinora::fuzz;
 namespace {
 
 const QString kNow = QStringLiteral("2024-03-05T09:07:01.250Z");
-
-// Every number of the cards and viewports bit for bit, so -0 and 0 differ.
-std::vector<uint64_t> numberBits(const State& s)
-{
-    std::vector<uint64_t> bits;
-    auto add = [&](double v) { bits.push_back(std::bit_cast<uint64_t>(v)); };
-    s.nodesByBoard.forEach([&](const QString&, const NodeList& list) {
-        for (const NodePtr& n : list) {
-            add(n->position.x), add(n->position.y), add(n->width.value_or(-1)), add(n->height.value_or(-1));
-            if (const auto* d = n->dataAs<DrawingData>())
-                for (const Stroke& stroke : d->strokes)
-                    for (double p : stroke.points)
-                        add(p);
-        }
-    });
-    s.viewportByBoard.forEach([&](const QString&, const Viewport& v) { add(v.x), add(v.y), add(v.zoom); });
-    return bits;
-}
 
 void sameAsDomRead(const QByteArray& text, const DirectBoardRead& direct, const State& initial)
 {
@@ -52,7 +34,7 @@ void sameAsDomRead(const QByteArray& text, const DirectBoardRead& direct, const 
           report.problems.join(QStringLiteral("; ")), QString::fromUtf8(text));
     check(directJson == domJson, "the readers disagree", QString::fromUtf8(directJson),
           QString::fromUtf8(domJson));
-    check(numberBits(direct.state) == numberBits(dom), "the readers disagree on a number",
+    check(test::numberBits(direct.state) == test::numberBits(dom), "the readers disagree on a number",
           QString::fromUtf8(text));
     check(direct.state.rootBoardId == dom.rootBoardId && direct.state.currentBoardId == dom.currentBoardId &&
               direct.state.recentBoardIds == dom.recentBoardIds,

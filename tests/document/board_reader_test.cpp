@@ -1,13 +1,13 @@
 #include "document/board_reader.h"
 
 #include "../../bench/support/document_generator.h"
+#include "../common/number_bits.h"
 #include "document/document_json.h"
 #include "document_fixture.h"
 #include "support/json.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <random>
 
@@ -39,23 +39,6 @@ GeneralRead readGenerally(const QByteArray& text, const State& initial)
     out.problems = report.problems;
     out.documentMembers = foreignMembersOf(doc, {"state", "version"});
     return out;
-}
-
-std::vector<uint64_t> numberBits(const State& s)
-{
-    std::vector<uint64_t> bits;
-    auto add = [&](double v) { bits.push_back(std::bit_cast<uint64_t>(v)); };
-    s.nodesByBoard.forEach([&](const QString&, const NodeList& list) {
-        for (const NodePtr& n : list) {
-            add(n->position.x), add(n->position.y), add(n->width.value_or(-1)), add(n->height.value_or(-1));
-            if (const auto* d = n->dataAs<DrawingData>())
-                for (const Stroke& stroke : d->strokes)
-                    for (double p : stroke.points)
-                        add(p);
-        }
-    });
-    s.viewportByBoard.forEach([&](const QString&, const Viewport& v) { add(v.x), add(v.y), add(v.zoom); });
-    return bits;
 }
 
 // The direct reader took the document and made of it what the general reader makes.
