@@ -10,7 +10,7 @@ debian_packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   libgl-dev
-  rapidjson-dev libgumbo-dev zlib1g-dev libsodium-dev libicu-dev
+  rapidjson-dev libgumbo-dev zlib1g-dev libisal-dev libsodium-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   zip unzip minisign python3 desktop-file-utils appstream
@@ -18,7 +18,7 @@ debian_packages=(
   libxcb-damage0-dev openbox
 )
 if $fuzz; then debian_packages+=(clang-16 libclang-rt-16-dev); fi
-brew_packages=(cmake ninja ccache pkg-config clang-format qt rapidjson gumbo-parser zlib libsodium icu4c googletest
+brew_packages=(cmake ninja ccache pkg-config clang-format qt rapidjson gumbo-parser zlib isa-l libsodium icu4c googletest
   google-benchmark minisign)
 if $fuzz; then brew_packages+=(llvm); fi
 

@@ -24,6 +24,7 @@
 #include <QSvgGenerator>
 #include <QThreadPool>
 
+#include <array>
 #include <cmath>
 #include <future>
 
@@ -215,8 +216,11 @@ std::expected<PictureExport, QString> BoardPicture::write(const QString& path, c
         result.size = QSize(width, height);
         result.bands = (height + bandHeight - 1) / bandHeight;
         // Each band is compressed on another thread while the next one is drawn here (the card
-        // views draw on this thread only); at most two bands are held at a time, and the stream
-        // is used by one thread at a time: a band is handed over only after the last one is in.
+        // views draw on this thread only). Two band bitmaps take turns, made once: fresh ones
+        // would cost the drawing thread a page fault per 4 KiB. The stream is used by one thread
+        // at a time: a band is handed over only after the last one is in, and a bitmap is drawn
+        // into again only after the band it held is in.
+        std::array<QImage, 2> bitmaps;
         std::future<std::expected<void, QString>> writing;
         const auto written = [&]() -> std::expected<void, QString> {
             return writing.valid() ? writing.get() : std::expected<void, QString>{};
@@ -228,7 +232,9 @@ std::expected<PictureExport, QString> BoardPicture::write(const QString& path, c
                 return std::unexpected(pictureExportCancelled);
             }
             const int rows = std::min(bandHeight, height - top);
-            QImage image(width, rows, QImage::Format_RGB32);
+            QImage& image = bitmaps[band % 2];
+            if (image.height() != rows)
+                image = QImage(width, rows, QImage::Format_RGB32);
             {
                 QPainter p(&image);
                 p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -239,8 +245,7 @@ std::expected<PictureExport, QString> BoardPicture::write(const QString& path, c
             }
             if (auto previous = written(); !previous)
                 return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, previous.error()));
-            writing = std::async(std::launch::async,
-                                 [&png, image = std::move(image)] { return png.writeRows(image); });
+            writing = std::async(std::launch::async, [&png, &image] { return png.writeRows(image); });
             if (progress)
                 progress(band + 1, result.bands);
         }
