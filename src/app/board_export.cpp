@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent>
@@ -31,6 +31,10 @@ QString newFolderIn(const QString& parent, const QString& boardName)
         path = QDir(parent).filePath(QStringLiteral("%1 (%2)").arg(stem).arg(n));
     return path;
 }
+
+// How long a picture's cards may take to load their pictures and previews before it is drawn
+// with what has come.
+constexpr int kPictureSettleMs = 10000;
 
 QString documentsFolder()
 {
@@ -64,6 +68,7 @@ BoardExport::BoardExport(BoardStore& store, AssetStore& assets, NoticeStore& not
             m_window, QStringLiteral("Choose where to put the export"), documentsFolder());
         return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
     };
+    connect(&m_pictureSteps, &QTimer::timeout, this, &BoardExport::stepPicture);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] {
         if (m_progress)
             m_progress->deleteLater();
@@ -87,7 +92,10 @@ BoardExport::BoardExport(BoardStore& store, AssetStore& assets, NoticeStore& not
 
 BoardExport::~BoardExport()
 {
-    // The work reads nothing of ours, but its result would reach an object that is gone.
+    // A picture under way ends with its band in flight, and its file is dropped.
+    m_writing.reset();
+    m_picture.reset();
+    // The folder export reads nothing of ours, but its result would reach an object that is gone.
     m_stop.request_stop();
     m_watcher.waitForFinished();
 }
@@ -125,6 +133,21 @@ QProgressDialog* BoardExport::progressDialog(const QString& label)
     return dialog;
 }
 
+namespace {
+
+// Moves the bar only: the dialog's own setValue() runs the event loop once it is shown, and
+// whatever runs then could end the export under the caller.
+void showProgress(QProgressDialog* dialog, int done, int total)
+{
+    if (!dialog)
+        return;
+    dialog->setMaximum(total);
+    if (auto* bar = dialog->findChild<QProgressBar*>())
+        bar->setValue(done);
+}
+
+} // namespace
+
 void BoardExport::exportFolder(const QString& boardId, const QString& boardName)
 {
     const std::optional<QString> parent = m_prompts.parentFolder();
@@ -140,12 +163,7 @@ void BoardExport::exportFolder(const QString& boardId, const QString& boardName)
     sources.assetFile = [assets](const QString& id) { return assets->pathSync(id); };
     sources.figureSvg = &figureSvg;
     auto report = [this, progress](int done, int total) {
-        QMetaObject::invokeMethod(this, [progress, done, total] {
-            if (progress) {
-                progress->setMaximum(total);
-                progress->setValue(done);
-            }
-        });
+        QMetaObject::invokeMethod(this, [progress, done, total] { showProgress(progress, done, total); });
     };
     m_watcher.setProperty("folder", folder);
     m_watcher.setFuture(QtConcurrent::run(
@@ -162,41 +180,66 @@ void BoardExport::exportPicture(const QString& boardId, const QString& boardName
         safeFileName(boardName, QStringLiteral("Board")) + pictureFormatExtension(format), format);
     if (!path)
         return;
-    m_drawing = true;
-    const auto drawn = qScopeGuard([this] { m_drawing = false; });
-    QPointer<QProgressDialog> progress =
-        progressDialog(QStringLiteral("Drawing \u201c%1\u201d\u2026").arg(boardName));
-    std::stop_source stop;
-    connect(progress, &QProgressDialog::canceled, this, [stop]() mutable { stop.request_stop(); });
-    BoardPicture picture(m_store.state(), boardId, m_assets);
-    picture.settle();
-    PictureOptions options;
-    options.format = format;
-    options.scale = choice.scale;
-    options.grid = choice.grid;
-    options.canvas = m_theme.canvas();
-    options.gridColor = m_theme.grid();
+    m_picturePath = *path;
+    m_pictureOptions = PictureOptions();
+    m_pictureOptions.format = format;
+    m_pictureOptions.scale = choice.scale;
+    m_pictureOptions.grid = choice.grid;
+    m_pictureOptions.canvas = m_theme.canvas();
+    m_pictureOptions.gridColor = m_theme.grid();
     if (choice.selectionOnly)
-        options.nodeIds = selected;
-    const auto written = picture.write(
-        *path, options,
-        [progress](int done, int total) {
-            if (!progress)
-                return;
-            progress->setMaximum(total);
-            progress->setValue(done);
-            // Lets the dialog show and its Cancel be pressed between bands.
-            QCoreApplication::processEvents();
-        },
-        stop.get_token());
-    if (progress)
-        progress->deleteLater();
+        m_pictureOptions.nodeIds = selected;
+    m_progress = progressDialog(QStringLiteral("Drawing \u201c%1\u201d\u2026").arg(boardName));
+    connect(m_progress, &QProgressDialog::canceled, this,
+            [this] { endPicture(std::unexpected(pictureExportCancelled)); });
+    // Everything runs from the event loop, a step per tick, so nothing is ever drawn under a
+    // caller that went away meanwhile.
+    m_picture = std::make_unique<BoardPicture>(m_store.state(), boardId, m_assets);
+    m_picture->prepare();
+    m_settleDeadline = QDeadlineTimer(kPictureSettleMs);
+    m_settling = true;
+    m_pictureSteps.start(20);
+}
+
+void BoardExport::stepPicture()
+{
+    if (m_settling) {
+        if (!m_picture->settled() && !m_settleDeadline.hasExpired())
+            return;
+        // The layouts that the last pictures asked for land before the next tick.
+        m_settling = false;
+        m_pictureSteps.setInterval(0);
+        return;
+    }
+    if (!m_writing) {
+        auto started = m_picture->startWriting(m_picturePath, m_pictureOptions);
+        if (!started)
+            return endPicture(std::unexpected(started.error()));
+        m_writing = std::move(*started);
+    }
+    const auto more = m_writing->step();
+    if (!more)
+        return endPicture(std::unexpected(more.error()));
+    showProgress(m_progress, m_writing->done(), m_writing->total());
+    if (!*more)
+        endPicture(m_writing->result());
+}
+
+void BoardExport::endPicture(const std::expected<PictureExport, QString>& written)
+{
+    if (!m_picture)
+        return;
+    m_pictureSteps.stop();
+    m_writing.reset();
+    m_picture.reset();
+    if (m_progress)
+        m_progress->deleteLater();
     if (!written) {
         failed(written.error());
         return;
     }
-    done(QStringLiteral("Exported \u201c%1\u201d").arg(QFileInfo(*path).fileName()),
-         QFileInfo(*path).absolutePath());
+    done(QStringLiteral("Exported \u201c%1\u201d").arg(QFileInfo(m_picturePath).fileName()),
+         QFileInfo(m_picturePath).absolutePath());
 }
 
 void BoardExport::done(const QString& message, const QString& folder)

@@ -3,9 +3,11 @@
 #include "app/export_dialog.h"
 #include "io/export/folder_export.h"
 
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -35,9 +37,9 @@ struct ExportPrompts {
 };
 
 // "Export…" of the pane and card menus: asks what and where, writes the export with progress
-// for long work (a folder of open files off the UI thread, pictures band by band), and reports
-// the outcome in the notice banner, with "Show in folder" when it is done. The document is
-// only read.
+// for long work (a folder of open files off the UI thread, pictures band by band from the
+// event loop), and reports the outcome in the notice banner, with "Show in folder" when it is
+// done. The document is only read. Going away cancels an export under way, leaving no file.
 class BoardExport : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +60,7 @@ public:
 
     // Exports a board; `selected` are the cards selected on it, which a picture may be limited to.
     void start(const QString& boardId, const QStringList& selected);
-    bool busy() const { return m_drawing || m_watcher.isRunning(); }
+    bool busy() const { return m_picture || m_watcher.isRunning(); }
 
 Q_SIGNALS:
     // An export ended: written (true), or failed or cancelled (false).
@@ -68,6 +70,8 @@ private:
     void exportFolder(const QString& boardId, const QString& boardName);
     void exportPicture(const QString& boardId, const QString& boardName, const ExportChoice& choice,
                        const QStringList& selected);
+    void stepPicture();
+    void endPicture(const std::expected<PictureExport, QString>& written);
     void done(const QString& message, const QString& folder);
     void failed(const QString& error);
     QProgressDialog* progressDialog(const QString& label);
@@ -81,7 +85,15 @@ private:
     QFutureWatcher<std::expected<FolderExport, QString>> m_watcher;
     std::stop_source m_stop;
     QPointer<QProgressDialog> m_progress;
-    bool m_drawing = false; // a picture is being drawn (on this thread, band by band)
+    // A picture being drawn on this thread: first its cards settle (pictures and previews load),
+    // then each tick of the timer draws a band.
+    std::unique_ptr<BoardPicture> m_picture;
+    std::unique_ptr<PictureWriting> m_writing;
+    QString m_picturePath;
+    PictureOptions m_pictureOptions;
+    QDeadlineTimer m_settleDeadline;
+    bool m_settling = false;
+    QTimer m_pictureSteps;
 };
 
 } // namespace pinora

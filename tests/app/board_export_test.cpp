@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -243,6 +244,31 @@ TEST(BoardExport, TheDialogDrivesAPictureExport)
     rig.exports.start("h", {});
     EXPECT_FALSE(rig.notices.notice());
     EXPECT_EQ(entriesOf(rig.tmp.path()), QStringList{"Home.png"});
+}
+
+TEST(BoardExport, CancellingTheProgressOfAPictureLeavesNoFile)
+{
+    Rig rig;
+    ExportChoice png;
+    png.picture = PictureFormat::png;
+    png.scale = 2;
+    rig.choice = png;
+    QSignalSpy finished(&rig.exports, &BoardExport::finished);
+    rig.exports.start("h", {});
+    // The export runs from the event loop: its progress is there to cancel at once.
+    ASSERT_TRUE(rig.exports.busy());
+    auto* progress = rig.window.findChild<QProgressDialog*>();
+    ASSERT_TRUE(progress);
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_FALSE(rig.exports.busy());
+    EXPECT_EQ(rig.message(), QStringLiteral("Export cancelled"));
+    test::spin(50);
+    EXPECT_EQ(entriesOf(rig.tmp.path()), QStringList());
 }
 
 TEST(BoardExport, AFolderExportIsOfferedInTheFolderThroughTheNotice)

@@ -1,3 +1,4 @@
+#include "app/board_export.h"
 #include "app/front_end.h"
 #include "app/loading_view.h"
 #include "app/root_view.h"
@@ -514,4 +515,47 @@ TEST(FrontEnd, TearsDownWhileDecodesImportsAndARestoreRun)
                 .entryList({QStringLiteral("*.tmp"), QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(staged.isEmpty()) << staged.join(' ').toStdString();
     }
+}
+
+// Pinora closed while a picture is being drawn, before its progress takes the window: the
+// window goes, and the front end after it (as once the event loop has ended); the export stops
+// with them, leaving no file under the chosen name nor a temporary one.
+TEST(FrontEnd, TearsDownDuringAPictureExport)
+{
+    Fixture f;
+    auto front = std::make_unique<FrontEnd>(f.host, f.window);
+    front->start();
+    f.window.restoreAndShow();
+    BoardStore& store = front->boardStore();
+    const QString home = store.state().rootBoardId;
+    // A wide board: its 2x picture takes many bands.
+    for (int i = 0; i < 40; ++i) {
+        AddNodeOptions o;
+        o.focus = false;
+        store.addNode(home, NodeType::text, {double(i) * 800, double(i % 4) * 300}, o);
+    }
+    auto* exports = front->rootView()->findChild<BoardExport*>();
+    ASSERT_TRUE(exports);
+    const QString out = f.tmp.filePath("out");
+    QDir().mkpath(out);
+    ExportPrompts prompts;
+    prompts.choose = [](const QString&, int) {
+        ExportChoice choice;
+        choice.picture = PictureFormat::png;
+        choice.scale = 2;
+        return std::optional<ExportChoice>(choice);
+    };
+    prompts.pictureFile = [&](const QString& name, PictureFormat) {
+        return std::optional<QString>(QDir(out).filePath(name));
+    };
+    exports->setPrompts(prompts);
+
+    exports->start(home, {});
+    ASSERT_TRUE(exports->busy());
+    f.window.close();
+    ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }, 5000));
+    ASSERT_TRUE(exports->busy()) << "the export ended before the window went";
+    front.reset();
+    spin(50); // a band or a step still posted would run now
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }

@@ -46,7 +46,7 @@ State boardShown(State state, const QString& boardId)
 }
 
 // Whether a card view (and the cards shown inside it) has what it draws.
-bool settled(CardView* view, const Node& node, const State& state)
+bool cardSettled(CardView* view, const Node& node, const State& state)
 {
     if (auto* image = qobject_cast<ImageView*>(view))
         return image->loading() != ImageView::Loading::loading;
@@ -57,7 +57,7 @@ bool settled(CardView* view, const Node& node, const State& state)
         return file->availability() != FileView::Availability::checking && !file->pulsing();
     if (const auto* column = node.dataAs<ColumnData>()) {
         for (const NodePtr& item : state.nodesByBoard.value(column->boardId))
-            if (CardView* shown = view->shownCardView(item->id); shown && !settled(shown, *item, state))
+            if (CardView* shown = view->shownCardView(item->id); shown && !cardSettled(shown, *item, state))
                 return false;
     }
     return true;
@@ -99,7 +99,7 @@ BoardPicture::~BoardPicture()
     m_canvas.reset();
 }
 
-bool BoardPicture::settle(int timeoutMs)
+void BoardPicture::prepare()
 {
     const State& s = m_store.state();
     for (const NodePtr& node : m_canvas->shownNodes())
@@ -109,22 +109,30 @@ bool BoardPicture::settle(int timeoutMs)
     for (const NodePtr& node : m_canvas->shownNodes())
         if (CardView* view = m_canvas->cardView(node->id))
             preparePreviews(view, *node, s);
+}
+
+bool BoardPicture::settled() const
+{
+    const State& s = m_store.state();
+    for (const NodePtr& node : m_canvas->shownNodes())
+        if (CardView* view = m_canvas->cardView(node->id); view && !cardSettled(view, *node, s))
+            return false;
+    return true;
+}
+
+bool BoardPicture::settle(int timeoutMs)
+{
+    prepare();
     const QDeadlineTimer deadline(timeoutMs);
-    auto allSettled = [&] {
-        for (const NodePtr& node : m_canvas->shownNodes())
-            if (CardView* view = m_canvas->cardView(node->id); view && !settled(view, *node, s))
-                return false;
-        return true;
-    };
     do {
         QThreadPool::globalInstance()->waitForDone(20);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (!allSettled() && !deadline.hasExpired());
+    } while (!settled() && !deadline.hasExpired());
     // Last layouts after the pictures came in.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    return allSettled();
+    return settled();
 }
 
 std::optional<QRectF> BoardPicture::area(const QStringList& nodeIds) const
@@ -187,118 +195,181 @@ std::expected<PictureExport, QString> BoardPicture::write(const QString& path, c
                                                           const PictureProgress& progress,
                                                           std::stop_token stop)
 {
+    auto writing = startWriting(path, options);
+    if (!writing)
+        return std::unexpected(writing.error());
+    for (;;) {
+        if (stop.stop_requested())
+            return std::unexpected(pictureExportCancelled);
+        const auto more = (*writing)->step();
+        if (!more)
+            return std::unexpected(more.error());
+        if (progress)
+            progress((*writing)->done(), (*writing)->total());
+        if (!*more)
+            return (*writing)->result();
+    }
+}
+
+std::expected<std::unique_ptr<PictureWriting>, QString>
+BoardPicture::startWriting(const QString& path, const PictureOptions& options)
+{
     const std::optional<QRectF> source = area(options.nodeIds);
     if (!source)
         return std::unexpected(options.nodeIds.isEmpty()
                                    ? QStringLiteral("The board has no cards to export")
                                    : QStringLiteral("None of the chosen cards is on the board"));
-    showOnly(options.nodeIds);
-    const auto restore = qScopeGuard([this] { showOnly({}); });
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    PictureExport result;
-    switch (options.format) {
-    case PictureFormat::png: {
+    if (options.format == PictureFormat::png) {
         const int scale = std::clamp(options.scale, 1, kMaxPictureScale);
-        const int width = int(source->width()) * scale;
-        const int height = int(source->height()) * scale;
-        if (qint64(width) * height > (qint64(1) << 31))
+        const qint64 width = qint64(source->width()) * scale;
+        const qint64 height = qint64(source->height()) * scale;
+        if (width * height > (qint64(1) << 31))
             return std::unexpected(
                 QStringLiteral("The board is too large for a PNG picture (%1 x %2 pixels); "
                                "export it as a PDF or SVG")
                     .arg(width)
                     .arg(height));
-        // Bands of whole rows, at most kPictureTile high and 64 MiB each.
-        const int bandHeight = std::clamp(int((qint64(64) << 20) / (qint64(width) * 4)), 1, kPictureTile);
-        PngStream png(file, width, height);
-        result.size = QSize(width, height);
-        result.bands = (height + bandHeight - 1) / bandHeight;
-        // Each band is compressed on another thread while the next one is drawn here (the card
-        // views draw on this thread only). Two band bitmaps take turns, made once: fresh ones
-        // would cost the drawing thread a page fault per 4 KiB. The stream is used by one thread
-        // at a time: a band is handed over only after the last one is in, and a bitmap is drawn
-        // into again only after the band it held is in.
-        std::array<QImage, 2> bitmaps;
-        std::future<std::expected<void, QString>> writing;
-        const auto written = [&]() -> std::expected<void, QString> {
-            return writing.valid() ? writing.get() : std::expected<void, QString>{};
-        };
-        for (int top = 0, band = 0; top < height; top += bandHeight, ++band) {
-            if (stop.stop_requested()) {
-                (void)written();
-                file.cancelWriting();
-                return std::unexpected(pictureExportCancelled);
-            }
-            const int rows = std::min(bandHeight, height - top);
-            QImage& image = bitmaps[band % 2];
-            if (image.height() != rows)
-                image = QImage(width, rows, QImage::Format_RGB32);
-            {
-                QPainter p(&image);
-                p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                 QPainter::SmoothPixmapTransform);
-                const QRectF bandSource(source->left(), source->top() + double(top) / scale,
-                                        double(width) / scale, double(rows) / scale);
-                paint(p, QRectF(0, 0, width, rows), bandSource, options);
-            }
-            if (auto previous = written(); !previous)
-                return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, previous.error()));
-            writing = std::async(std::launch::async, [&png, &image] { return png.writeRows(image); });
-            if (progress)
-                progress(band + 1, result.bands);
-        }
-        if (auto last = written(); !last)
-            return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, last.error()));
-        if (auto finished = png.finish(); !finished)
-            return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, finished.error()));
-        break;
     }
-    case PictureFormat::pdf: {
+    std::unique_ptr<PictureWriting> writing(new PictureWriting(*this, path, options, *source));
+    if (!writing->m_file->open(QIODevice::WriteOnly))
+        return std::unexpected(
+            QStringLiteral("Could not write %1: %2").arg(path, writing->m_file->errorString()));
+    return writing;
+}
+
+// The PNG's stream and the two band bitmaps that take turns: one is drawn here while the band
+// before it is compressed on another thread. Fresh bitmaps would cost the drawing thread a
+// page fault per 4 KiB. The stream is used by one thread at a time: a band is handed over only
+// after the last one is in, and a bitmap is drawn into again only after the band it held is in.
+struct PictureWriting::Png {
+    Png(QIODevice& file, int w, int h, int scale) : stream(file, w, h), width(w), height(h), scale(scale) {}
+
+    PngStream stream;
+    int width;
+    int height;
+    int scale;
+    // Bands of whole rows, at most kPictureTile high and 64 MiB each.
+    int bandHeight = std::clamp(int((qint64(64) << 20) / (qint64(width) * 4)), 1, kPictureTile);
+    int top = 0;
+    std::array<QImage, 2> bitmaps;
+    std::future<std::expected<void, QString>> writing;
+
+    std::expected<void, QString> written()
+    {
+        return writing.valid() ? writing.get() : std::expected<void, QString>{};
+    }
+};
+
+PictureWriting::PictureWriting(BoardPicture& picture, const QString& path, const PictureOptions& options,
+                               QRectF source)
+    : m_picture(picture), m_path(path), m_options(options), m_source(source),
+      m_file(std::make_unique<QSaveFile>(path))
+{
+    m_picture.showOnly(options.nodeIds);
+    if (options.format == PictureFormat::png) {
+        const int scale = std::clamp(options.scale, 1, kMaxPictureScale);
+        m_png =
+            std::make_unique<Png>(*m_file, int(source.width()) * scale, int(source.height()) * scale, scale);
+        m_result.size = QSize(m_png->width, m_png->height);
+        m_result.bands = (m_png->height + m_png->bandHeight - 1) / m_png->bandHeight;
+    }
+}
+
+PictureWriting::~PictureWriting()
+{
+    // The band in flight reads a bitmap and writes the file: it ends first. A file not committed
+    // is dropped with its temporary name.
+    if (m_png)
+        (void)m_png->written();
+    m_png.reset();
+    m_file.reset();
+    m_picture.showOnly({});
+}
+
+QString PictureWriting::failure(const QString& error) const
+{
+    return QStringLiteral("Could not write %1: %2").arg(m_path, error);
+}
+
+std::expected<bool, QString> PictureWriting::step()
+{
+    if (m_done == m_result.bands)
+        return false;
+    if (m_png)
+        return stepPng();
+    if (auto drawn = drawVector(); !drawn)
+        return std::unexpected(drawn.error());
+    m_done = 1;
+    if (!m_file->commit())
+        return std::unexpected(failure(m_file->errorString()));
+    return false;
+}
+
+std::expected<bool, QString> PictureWriting::stepPng()
+{
+    Png& png = *m_png;
+    const int rows = std::min(png.bandHeight, png.height - png.top);
+    QImage& image = png.bitmaps[m_done % 2];
+    if (image.height() != rows)
+        image = QImage(png.width, rows, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                         QPainter::SmoothPixmapTransform);
+        const QRectF bandSource(m_source.left(), m_source.top() + double(png.top) / png.scale,
+                                double(png.width) / png.scale, double(rows) / png.scale);
+        m_picture.paint(p, QRectF(0, 0, png.width, rows), bandSource, m_options);
+    }
+    if (auto previous = png.written(); !previous)
+        return std::unexpected(failure(previous.error()));
+    png.writing = std::async(std::launch::async, [&png, &image] { return png.stream.writeRows(image); });
+    png.top += rows;
+    ++m_done;
+    if (m_done < m_result.bands)
+        return true;
+    if (auto last = png.written(); !last)
+        return std::unexpected(failure(last.error()));
+    if (auto finished = png.stream.finish(); !finished)
+        return std::unexpected(failure(finished.error()));
+    if (!m_file->commit())
+        return std::unexpected(failure(m_file->errorString()));
+    return false;
+}
+
+std::expected<void, QString> PictureWriting::drawVector()
+{
+    const QRectF& source = m_source;
+    QPainter p;
+    std::unique_ptr<QPdfWriter> pdf;
+    QSvgGenerator svg;
+    if (m_options.format == PictureFormat::pdf) {
         // One canvas unit is one CSS pixel, 1/96 inch; boards too large for a page are drawn at a
         // coarser resolution instead, so the painter always draws the cards at full size.
-        const double longest = std::max(source->width(), source->height()) * 0.75;
+        const double longest = std::max(source.width(), source.height()) * 0.75;
         const int resolution =
             longest > kMaxPdfPagePoints ? int(std::ceil(96 * longest / kMaxPdfPagePoints)) : 96;
-        const QSizeF points = source->size() * (72.0 / resolution);
-        QPdfWriter pdf(&file);
-        pdf.setCreator(QStringLiteral("Pinora"));
-        pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setResolution(resolution);
-        QPainter p;
-        if (!p.begin(&pdf))
-            return std::unexpected(QStringLiteral("Could not write %1").arg(path));
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                         QPainter::SmoothPixmapTransform);
-        paint(p, QRectF(QPointF(0, 0), source->size()), *source, options);
-        p.end();
-        result.size = points.toSize();
-        break;
-    }
-    case PictureFormat::svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(source->size().toSize());
-        svg.setViewBox(QRectF(QPointF(0, 0), source->size()));
+        const QSizeF points = source.size() * (72.0 / resolution);
+        pdf = std::make_unique<QPdfWriter>(m_file.get());
+        pdf->setCreator(QStringLiteral("Pinora"));
+        pdf->setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf->setResolution(resolution);
+        m_result.size = points.toSize();
+        if (!p.begin(pdf.get()))
+            return std::unexpected(QStringLiteral("Could not write %1").arg(m_path));
+    } else {
+        svg.setOutputDevice(m_file.get());
+        svg.setSize(source.size().toSize());
+        svg.setViewBox(QRectF(QPointF(0, 0), source.size()));
         svg.setResolution(96);
-        QPainter p;
+        m_result.size = source.size().toSize();
         if (!p.begin(&svg))
-            return std::unexpected(QStringLiteral("Could not write %1").arg(path));
-        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                         QPainter::SmoothPixmapTransform);
-        paint(p, QRectF(QPointF(0, 0), source->size()), *source, options);
-        p.end();
-        result.size = source->size().toSize();
-        break;
+            return std::unexpected(QStringLiteral("Could not write %1").arg(m_path));
     }
-    }
-    if (progress && options.format != PictureFormat::png)
-        progress(1, 1);
-    if (!file.commit())
-        return std::unexpected(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    return result;
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    m_picture.paint(p, QRectF(QPointF(0, 0), source.size()), source, m_options);
+    p.end();
+    return {};
 }
 
 std::optional<PictureFormat> pictureFormatFromName(const QString& name)
