@@ -15,6 +15,7 @@ namespace pinora {
 ExportDialog::ExportDialog(const QString& boardName, int selectedCount, QWidget* parent)
     : QDialog(parent), m_format(new QComboBox(this)),
       m_whole(new QRadioButton(QStringLiteral("Whole board"), this)), m_selection(new QRadioButton(this)),
+      m_includeLabel(new QLabel(QStringLiteral("Include"), this)),
       m_scaleLabel(new QLabel(QStringLiteral("Scale"), this)), m_scale(new QComboBox(this)),
       m_grid(new QCheckBox(QStringLiteral("Show the dots"), this)), m_selectedCount(selectedCount)
 {
@@ -41,7 +42,8 @@ ExportDialog::ExportDialog(const QString& boardName, int selectedCount, QWidget*
     auto* includeBox = new QVBoxLayout;
     includeBox->addWidget(m_whole);
     includeBox->addWidget(m_selection);
-    form->addRow(QStringLiteral("Include"), includeBox);
+    m_includeLabel->setBuddy(m_whole);
+    form->addRow(m_includeLabel, includeBox);
 
     m_scale->addItem(QStringLiteral("1x"), 1);
     m_scale->addItem(QStringLiteral("2x"), 2);
@@ -72,6 +74,7 @@ void ExportDialog::follow()
     const bool picture = m_format->currentData().isValid();
     const bool png = picture && PictureFormat(m_format->currentData().toInt()) == PictureFormat::png;
     m_whole->setEnabled(picture);
+    m_includeLabel->setEnabled(picture);
     m_selection->setEnabled(picture && m_selectedCount > 0);
     if (!picture)
         m_whole->setChecked(true);

@@ -34,7 +34,9 @@ public:
     QComboBox* formatBox() const { return m_format; }
     QRadioButton* wholeBoard() const { return m_whole; }
     QRadioButton* selection() const { return m_selection; }
+    QLabel* includeLabel() const { return m_includeLabel; }
     QComboBox* scaleBox() const { return m_scale; }
+    QLabel* scaleLabel() const { return m_scaleLabel; }
     QCheckBox* gridBox() const { return m_grid; }
 
 private:
@@ -43,6 +45,7 @@ private:
     QComboBox* m_format;
     QRadioButton* m_whole;
     QRadioButton* m_selection;
+    QLabel* m_includeLabel;
     QLabel* m_scaleLabel;
     QComboBox* m_scale;
     QCheckBox* m_grid;

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -201,7 +202,11 @@ TEST(BoardExport, TheDialogOffersWhatEachFormatTakesInTabOrder)
         ExportDialog d("Home", k.selected);
         d.formatBox()->setCurrentIndex(k.format);
         EXPECT_EQ(d.selection()->isEnabled(), k.selection) << k.format << ' ' << k.selected;
+        // Each label is greyed out with its options.
+        EXPECT_EQ(d.includeLabel()->isEnabled(), d.wholeBoard()->isEnabled()) << k.format;
+        EXPECT_EQ(d.wholeBoard()->isEnabled(), k.format != 0) << k.format;
         EXPECT_EQ(d.scaleBox()->isEnabled(), k.scale) << k.format;
+        EXPECT_EQ(d.scaleLabel()->isEnabled(), k.scale) << k.format;
         EXPECT_EQ(d.gridBox()->isEnabled(), k.grid) << k.format;
         EXPECT_EQ(d.choice().picture.has_value(), k.format != 0);
     }
