@@ -35,11 +35,36 @@ QString newFolderIn(const QString& parent, const QString& boardName)
 // How long a picture's cards may take to load their pictures and previews before it is drawn
 // with what has come.
 constexpr int kPictureSettleMs = 10000;
+// Work that ends sooner shows no progress.
+constexpr int kProgressDelayMs = 400;
 
 QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+// Moves the bar only: the dialog's own setValue() runs the event loop once it is shown, and
+// whatever runs then could end the export under the caller.
+void showProgress(QProgressDialog* dialog, int done, int total)
+{
+    if (!dialog)
+        return;
+    dialog->setMaximum(total);
+    if (auto* bar = dialog->findChild<QProgressBar*>())
+        bar->setValue(done);
+}
+
+// Closes the dialog now and deletes it soon: it may be the sender of the signal being handled.
+void closeProgress(QProgressDialog* dialog)
+{
+    if (!dialog)
+        return;
+    // Its timers stop now, not when it is deleted, so it cannot show up meanwhile.
+    for (QTimer* timer : dialog->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        timer->stop();
+    dialog->hide();
+    dialog->deleteLater();
 }
 
 } // namespace
@@ -70,8 +95,7 @@ BoardExport::BoardExport(BoardStore& store, AssetStore& assets, NoticeStore& not
     };
     connect(&m_pictureSteps, &QTimer::timeout, this, &BoardExport::stepPicture);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        if (m_progress)
-            m_progress->deleteLater();
+        closeProgress(m_progress);
         const auto result = m_watcher.result();
         if (!result) {
             failed(result.error());
@@ -126,27 +150,16 @@ QProgressDialog* BoardExport::progressDialog(const QString& label)
     dialog->setWindowTitle(QStringLiteral("Export"));
     dialog->setAccessibleName(QStringLiteral("Export progress"));
     dialog->setWindowModality(Qt::WindowModal);
-    // Short exports finish before it would show.
-    dialog->setMinimumDuration(400);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
+    // Shown only for work that lasts: short exports end before it appears. The dialog's own
+    // timing is driven by its setValue(), which runs the event loop under the caller.
+    auto* reveal = new QTimer(dialog);
+    reveal->setSingleShot(true);
+    connect(reveal, &QTimer::timeout, dialog, &QWidget::show);
+    reveal->start(kProgressDelayMs);
     return dialog;
 }
-
-namespace {
-
-// Moves the bar only: the dialog's own setValue() runs the event loop once it is shown, and
-// whatever runs then could end the export under the caller.
-void showProgress(QProgressDialog* dialog, int done, int total)
-{
-    if (!dialog)
-        return;
-    dialog->setMaximum(total);
-    if (auto* bar = dialog->findChild<QProgressBar*>())
-        bar->setValue(done);
-}
-
-} // namespace
 
 void BoardExport::exportFolder(const QString& boardId, const QString& boardName)
 {
@@ -232,8 +245,7 @@ void BoardExport::endPicture(const std::expected<PictureExport, QString>& writte
     m_pictureSteps.stop();
     m_writing.reset();
     m_picture.reset();
-    if (m_progress)
-        m_progress->deleteLater();
+    closeProgress(m_progress);
     if (!written) {
         failed(written.error());
         return;

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,7 +83,7 @@ struct Rig {
     QString parent = tmp.path();
 
     // The export dialog itself, or `choice` without one.
-    explicit Rig(bool dialog = false)
+    explicit Rig(bool dialog = false, const State& state = treeState()) : store(state)
     {
         window.resize(900, 600);
         ExportPrompts prompts;
@@ -251,19 +253,40 @@ TEST(BoardExport, TheDialogDrivesAPictureExport)
     EXPECT_EQ(entriesOf(rig.tmp.path()), QStringList{"Home.png"});
 }
 
-TEST(BoardExport, CancellingTheProgressOfAPictureLeavesNoFile)
+TEST(BoardExport, ALongPictureShowsItsProgressWhoseCancelLeavesNoFile)
 {
-    Rig rig;
+    // A board whose 2x picture takes many bands and well over a second.
+    State s = treeState();
+    NodeList wide;
+    for (int i = 0; i < 300; ++i) {
+        auto n = std::make_shared<Node>();
+        n->id = QStringLiteral("n%1").arg(i);
+        n->type = NodeType::text;
+        n->position = {double(i) * 600, double(i % 5) * 300};
+        n->width = 200;
+        n->data = std::make_shared<const NodeData>(TextData{"<p>far</p>", 15, "#fde68a"});
+        wide = wide.pushBack(n);
+    }
+    s.nodesByBoard = s.nodesByBoard.set("q", wide);
+    Rig rig(false, s);
+    rig.window.show();
     ExportChoice png;
     png.picture = PictureFormat::png;
     png.scale = 2;
     rig.choice = png;
     QSignalSpy finished(&rig.exports, &BoardExport::finished);
-    rig.exports.start("h", {});
-    // The export runs from the event loop: its progress is there to cancel at once.
+    rig.exports.start("q", {});
+    // It runs from the event loop, and its progress shows once it has lasted a while.
     ASSERT_TRUE(rig.exports.busy());
-    auto* progress = rig.window.findChild<QProgressDialog*>();
+    QPointer<QProgressDialog> progress = rig.window.findChild<QProgressDialog*>();
     ASSERT_TRUE(progress);
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return progress && progress->isVisible(); }, 3000));
+    ASSERT_TRUE(finished.isEmpty());
+    auto* bar = progress->findChild<QProgressBar*>();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() > 0; }, 3000));
+    EXPECT_GT(bar->maximum(), bar->value());
+
     auto* cancel = progress->findChild<QPushButton*>();
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
@@ -272,7 +295,7 @@ TEST(BoardExport, CancellingTheProgressOfAPictureLeavesNoFile)
     EXPECT_FALSE(finished.first().first().toBool());
     EXPECT_FALSE(rig.exports.busy());
     EXPECT_EQ(rig.message(), QStringLiteral("Export cancelled"));
-    test::spin(50);
+    EXPECT_FALSE(progress && progress->isVisible());
     EXPECT_EQ(entriesOf(rig.tmp.path()), QStringList());
 }
 
