@@ -528,11 +528,19 @@ TEST(FrontEnd, TearsDownDuringAPictureExport)
     f.window.restoreAndShow();
     BoardStore& store = front->boardStore();
     const QString home = store.state().rootBoardId;
-    // A wide board: its 2x picture takes many bands.
+    // A wide board: its 2x picture takes many bands. Its pictures decode while it settles.
     for (int i = 0; i < 40; ++i) {
         AddNodeOptions o;
         o.focus = false;
-        store.addNode(home, NodeType::text, {double(i) * 800, double(i % 4) * 300}, o);
+        if (i % 10 == 0) {
+            const QString id = QStringLiteral("export-%1").arg(i);
+            ASSERT_TRUE(front->assets().putSync(id, Blob{noisyJpeg(300 + i), QStringLiteral("image/jpeg")}));
+            DataPatch data;
+            data.assetId = id;
+            o.data = data;
+        }
+        store.addNode(home, i % 10 == 0 ? NodeType::image : NodeType::text,
+                      {double(i) * 800, double(i % 4) * 300}, o);
     }
     auto* exports = front->rootView()->findChild<BoardExport*>();
     ASSERT_TRUE(exports);
