@@ -28,6 +28,18 @@ using namespace pinora;
 
 namespace {
 
+// Whether every card in view has its picture: cards out of view ask for theirs only when first
+// drawn.
+bool picturesInViewReady(const CanvasView& view)
+{
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+    for (const NodePtr& n : view.shownNodes())
+        if (auto* v = dynamic_cast<ImageView*>(view.cardView(n->id));
+            v && v->sceneBoundingRect().intersects(shown) && v->loading() == ImageView::Loading::loading)
+            return false;
+    return true;
+}
+
 constexpr int kWidth = 1280;
 constexpr int kHeight = 820;
 constexpr int kCards = 300;
@@ -107,18 +119,14 @@ struct ImageBoard {
         window.show();
         view->setLiveViewport({0, 0, zoom});
     }
-    bool allReady() const
-    {
-        for (const NodePtr& n : view->shownNodes())
-            if (auto* v = dynamic_cast<ImageView*>(view->cardView(n->id));
-                v && v->loading() == ImageView::Loading::loading)
-                return false;
-        return true;
-    }
+    bool allReady() const { return picturesInViewReady(*view); }
     void settle()
     {
-        while (!allReady())
+        // Cards ask for their picture when they are first drawn.
+        while (!allReady()) {
+            render();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
     }
@@ -184,17 +192,11 @@ void BM_OpenBoardUntilEveryPictureIsShown(benchmark::State& state)
         view->setGeometry(0, 0, kWidth, kHeight);
         window.show();
         view->setLiveViewport({0, 0, 0.4});
-        auto ready = [&] {
-            for (const NodePtr& n : view->shownNodes())
-                if (auto* v = dynamic_cast<ImageView*>(view->cardView(n->id));
-                    v && v->loading() == ImageView::Loading::loading)
-                    return false;
-            return true;
-        };
-        while (!ready())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
         QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&frame);
+        view->viewport()->render(&p);
+        while (!picturesInViewReady(*view))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         view->viewport()->render(&p);
     }
 }
