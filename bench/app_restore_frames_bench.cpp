@@ -1,9 +1,22 @@
-// Restoring a backup of 1,000 pictures of 200 KB through the settings dialog while the window
-// keeps drawing: "Replace everything" is pressed in the running front end (offscreen, 1280 x 820)
-// and a 16 ms timer repaints the whole window until the restore is done and the restored board
-// has been drawn. Reported per run: the median and the longest time between two frames
-// (16 ms when nothing holds the UI thread up) and of the paints themselves; the wall time of
-// the restore is the benchmark's time. Medians over the repetitions are the figures to read.
+// Restoring a backup of 1,000 pictures of 200 KB through the settings dialog: "Replace
+// everything" is pressed in the running front end (offscreen, 1280 x 820) and the window is
+// watched until the restore is done and the restored board has been drawn.
+//
+// The window draws what changes, as it always does: the progress, the status, then the restored
+// board as the dialog closes. Two things make a frame late, and both are measured:
+// - `paint_max_ms`: the longest the window took to draw itself (one update of its backing store,
+//   whatever was dirty in it);
+// - `frame_max_ms`: the longest time from a frame being due to the UI thread being free to make
+//   it. A frame is due every 16 ms, on the schedule a precise timer keeps (the next one 16 ms
+//   after the last, or 16 ms from now once a whole period has been missed), so anything that
+//   holds the UI thread (a paint, a layout, the board swap) shows as lateness.
+// Both must stay under 16 ms, as at 60 Hz a frame is shown at the next refresh. Between events
+// the UI thread sleeps in its event loop as the application's does. `gap_max_ms` is the longest
+// time between two due frames being served, and `settled_frame_ms` a frame of the whole window
+// once everything has settled, for comparison. With PINORA_FRAME_TRACE set, each
+// late frame and each slow paint is printed with monotonic times, to line up with a profile
+// (`perf record -k CLOCK_MONOTONIC`). The wall time of the restore is the benchmark's time;
+// medians over the repetitions are the figures to read.
 
 #include "support/widgets_main.h"
 
@@ -24,13 +37,17 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGraphicsView>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -41,12 +58,20 @@ namespace {
 constexpr int kPictures = 1000;
 constexpr int kPictureBytes = 200 * 1024;
 
+// Runs the event loop, asleep while nothing happens, until done() or the time-out.
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
     return done();
 }
 
@@ -108,9 +133,44 @@ struct Backup {
     }
 };
 
-struct Figures {
-    double medianFrame = 0, maxFrame = 0, medianPaint = 0, maxPaint = 0;
+// Times each update of the window's backing store: the update request is delivered from here,
+// so its whole handling (every dirty widget painted, then flushed) lies between two readings.
+class PaintTimer : public QObject {
+public:
+    PaintTimer(QWidget& window, std::function<void(const char*, qint64)> report)
+        : m_window(window), m_report(std::move(report))
+    {
+        qApp->installEventFilter(this);
+    }
+    void stop() { qApp->removeEventFilter(this); }
+    std::vector<double> spans;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_inside || watched != &m_window || event->type() != QEvent::UpdateRequest)
+            return false;
+        m_inside = true;
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::sendEvent(watched, event);
+        const qint64 span = clock.nsecsElapsed();
+        m_inside = false;
+        spans.push_back(double(span) / 1e6);
+        m_report("slow paint", span);
+        return true;
+    }
+
+private:
+    QWidget& m_window;
+    std::function<void(const char*, qint64)> m_report;
+    bool m_inside = false;
 };
+
+double maxOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
 
 double median(std::vector<double> v)
 {
@@ -147,21 +207,37 @@ void BM_RestorePicturesWhileDrawing(benchmark::State& state)
         }
         waitFor([] { return false; }, 300); // the window settles
 
-        std::vector<double> frames, paints;
+        constexpr qint64 kFrameNs = 16'000'000;
+        const bool trace = qEnvironmentVariableIsSet("PINORA_FRAME_TRACE");
+        const auto report = [trace](const char* what, qint64 spanNs) {
+            if (!trace || spanNs <= kFrameNs)
+                return;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double end = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+            std::fprintf(stderr, "%s %.6f %.6f %.1f ms\n", what, end - double(spanNs) / 1e9, end,
+                         double(spanNs) / 1e6);
+        };
+        std::vector<double> frames, gaps;
         QElapsedTimer clock;
         clock.start();
-        qint64 last = -1;
+        qint64 due = kFrameNs;
+        qint64 lastStart = -1;
         QTimer frameTimer;
         frameTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&frameTimer, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                frames.push_back(double(now - last) / 1e6);
-            window.repaint();
-            const qint64 painted = clock.nsecsElapsed();
-            paints.push_back(double(painted - now) / 1e6);
-            last = now;
+            const qint64 start = clock.nsecsElapsed();
+            const qint64 late = start - std::min(due, start);
+            frames.push_back(double(late) / 1e6);
+            report("late frame", late);
+            if (lastStart >= 0)
+                gaps.push_back(double(start - lastStart) / 1e6);
+            lastStart = start;
+            due += kFrameNs;
+            if (due < start)
+                due = start + kFrameNs;
         });
+        PaintTimer paints(window, report);
         bool restored = false;
         QObject::connect(&session, &BackupSession::restored, [&] { restored = true; });
         frameTimer.start(16);
@@ -175,12 +251,26 @@ void BM_RestorePicturesWhileDrawing(benchmark::State& state)
         state.PauseTiming();
         waitFor([] { return false; }, 1000); // the restored board is drawn
         frameTimer.stop();
-        Figures f{median(frames), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()),
-                  median(paints), paints.empty() ? 0 : *std::max_element(paints.begin(), paints.end())};
-        state.counters["frame_median_ms"] = f.medianFrame;
-        state.counters["frame_max_ms"] = f.maxFrame;
-        state.counters["paint_median_ms"] = f.medianPaint;
-        state.counters["paint_max_ms"] = f.maxPaint;
+        paints.stop();
+        {
+            // For comparison: a frame of the whole window once everything has settled.
+            waitFor([] { return false; }, 2000);
+            auto* canvas = window.findChild<QGraphicsView*>(QStringLiteral("canvas"));
+            std::vector<double> idle;
+            for (int i = 0; i < 20; ++i) {
+                QElapsedTimer t;
+                t.start();
+                canvas->viewport()->repaint();
+                idle.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            state.counters["settled_frame_ms"] = median(idle);
+        }
+        state.counters["frame_max_ms"] = maxOf(frames);
+        state.counters["frame_median_ms"] = median(frames);
+        state.counters["gap_max_ms"] = maxOf(gaps);
+        state.counters["paint_max_ms"] = maxOf(paints.spans);
+        state.counters["paint_median_ms"] = median(paints.spans);
+        state.counters["paints"] = double(paints.spans.size());
         state.counters["frames"] = double(frames.size());
         state.ResumeTiming();
     }

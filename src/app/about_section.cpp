@@ -2,6 +2,7 @@
 
 #include "app/install_controls.h"
 #include "app/update_controller.h"
+#include "app/wrapped_label.h"
 #include "canvas/theme.h"
 
 #include <QLabel>
@@ -15,9 +16,8 @@ namespace {
 
 QLabel* mutedLabel(int pixelSize, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new WrappedLabel({}, parent);
     label->setFont(theme::uiFont(pixelSize));
-    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::inkMuted.name()));
     return label;
 }

@@ -1,6 +1,7 @@
 #include "app/backup_section.h"
 
 #include "app/settings_controls.h"
+#include "app/wrapped_label.h"
 #include "canvas/theme.h"
 
 #include <QHBoxLayout>
@@ -37,10 +38,9 @@ BackupSection::BackupSection(BackupSession& session, FilePicker& picker, QWidget
     auto* box = new QVBoxLayout(m_confirm);
     box->setContentsMargins(12, 12, 12, 12);
     box->setSpacing(8);
-    m_summary = new QLabel(m_confirm);
+    m_summary = new WrappedLabel({}, m_confirm);
     m_summary->setFont(theme::uiFont(13));
     m_summary->setStyleSheet(QStringLiteral("color:#111111"));
-    m_summary->setWordWrap(true);
     m_warning = hintLabel({}, m_confirm);
     box->addWidget(m_summary);
     box->addWidget(m_warning);

@@ -427,12 +427,11 @@ void SwitchBox::paintEvent(QPaintEvent*)
     }
 }
 
-StatusLine::StatusLine(QWidget* parent) : QLabel(parent)
+StatusLine::StatusLine(QWidget* parent) : WrappedLabel({}, parent)
 {
     installControlsAccessibility();
     setFont(theme::uiFont(12));
     setStyleSheet(QStringLiteral("color:#5c5c5c"));
-    setWordWrap(true);
     hide();
 }
 
@@ -503,10 +502,9 @@ ProgressRow::ProgressRow(const QString& barName, const QString& cancelName, cons
 
 QLabel* hintLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrappedLabel(text, parent);
     label->setFont(theme::uiFont(12));
     label->setStyleSheet(QStringLiteral("color:#5c5c5c"));
-    label->setWordWrap(true);
     return label;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/wrapped_label.h"
+
 #include <QCheckBox>
 #include <QColor>
 #include <QLabel>
@@ -126,7 +128,7 @@ protected:
 };
 
 // A status line (12 px, muted): hidden while empty, announced when its text changes.
-class StatusLine : public QLabel {
+class StatusLine : public WrappedLabel {
     Q_OBJECT
 public:
     explicit StatusLine(QWidget* parent = nullptr);

@@ -382,7 +382,12 @@ void SettingsDialog::placePanel()
         contents = m_contents->sizeHint().height();
     const int full = 2 * kPadding + kHeadingHeight + kHeadingGap + contents;
     const int height = std::max(0, std::min(full, this->height() - 2 * kOverlayPadding));
-    m_panel->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    const QRect placed((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    // Every status or progress text asks for a layout; when the panel stays where it is, the
+    // dim and the shadow around it stay too, and the board under them is not drawn again.
+    if (placed == m_panel->geometry())
+        return;
+    m_panel->setGeometry(placed);
     update();
 }
 

@@ -27,9 +27,9 @@ void lowerThreadPriority()
 #ifdef Q_OS_LINUX
     // Qt's thread priorities change nothing under Linux's default scheduling policy, where
     // every thread has the same static priority; the thread's own nice value is what counts.
-    // At 10 a worker gets about a tenth of the UI thread's share of a busy core, and all of an
-    // idle one.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    // At 19 a worker weighs 1/68 of the UI thread, so even a dozen of them (a restore's writers
+    // and the decoders) take a few percent of its core while it draws, and all of an idle one.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #else
     QThread::currentThread()->setPriority(QThread::LowPriority);
 #endif

@@ -429,6 +429,95 @@ TEST(BackupSection, RestoreShowsAndKeepsTheBackupsView)
     }
 }
 
+// Gathers what a widget is asked to paint.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A restore reports its progress many times a second: each report redraws the status line and
+// the bar, and of the board under the dialog only what lies beneath those two.
+TEST(BackupSection, ProgressRedrawsOnlyTheStatusAndTheBar)
+{
+    App app;
+    for (int i = 0; i < 12; ++i)
+        app.addNote();
+    spin(600); // the new cards have settled
+    app.openByGear();
+    BackupSection& section = *app.dialog().backupSection();
+    BackupSession& session = app.dialog().backupSession();
+    // The first report shows the status line and the bar: the panel grows, and all is drawn.
+    section.status()->setStatus(QStringLiteral("Restoring 1 of 40 images"));
+    Q_EMIT session.progressChanged(1, 40);
+    spin(100);
+    ASSERT_TRUE(section.progress()->isVisible());
+
+    QWidget* board = app.front.rootView()->canvas().viewport();
+    PaintedArea under(board);
+    PaintedArea status(section.status());
+    PaintedArea bar(section.progress());
+    for (int done = 2; done <= 40; done += 6) {
+        section.status()->setStatus(QStringLiteral("Restoring %1 of 40 images").arg(done));
+        Q_EMIT session.progressChanged(done, 40);
+        spin(20);
+    }
+    EXPECT_FALSE(status.painted.isEmpty());
+    EXPECT_FALSE(bar.painted.isEmpty());
+    const auto onBoard = [board](QWidget* w) {
+        return QRegion(QRect(w->mapTo(board->window(), QPoint()), w->size()))
+            .translated(-board->mapTo(board->window(), QPoint()));
+    };
+    const QRegion strip = onBoard(section.status()) + onBoard(section.progress());
+    EXPECT_TRUE((under.painted - strip).isEmpty())
+        << "painted beyond the strip: " << (under.painted - strip).boundingRect().width() << " x "
+        << (under.painted - strip).boundingRect().height();
+}
+
+// Wrapping labels remember their heights; what they answer is what QLabel itself would, for
+// every text, font and width they go through.
+TEST(WrappedLabel, AnswersAsQLabelThroughTextFontAndMarginChanges)
+{
+    WrappedLabel remembering;
+    QLabel plain;
+    plain.setWordWrap(true);
+    const auto same = [&](const char* step) {
+        for (const int width : {60, 120, 240, 60, 480, 120}) {
+            SCOPED_TRACE(std::string(step) + " at " + std::to_string(width));
+            EXPECT_EQ(remembering.heightForWidth(width), plain.heightForWidth(width));
+        }
+    };
+    const auto both = [&](const std::function<void(QLabel&)>& change) {
+        change(remembering);
+        change(plain);
+    };
+    both([](QLabel& l) { l.setText(QStringLiteral("Short")); });
+    same("short text");
+    both([](QLabel& l) {
+        l.setText(QStringLiteral("A much longer text that wraps over several lines at "
+                                 "the narrower widths asked for here"));
+    });
+    same("long text");
+    both([](QLabel& l) { l.setFont(theme::uiFont(22)); });
+    same("larger font");
+    both([](QLabel& l) { l.setMargin(9); });
+    same("margin");
+    both([](QLabel& l) { l.setIndent(30); });
+    same("indent");
+    both([](QLabel& l) { l.setContentsMargins(4, 8, 4, 8); });
+    same("contents margins");
+    both([](QLabel& l) { l.setText(QString()); });
+    same("no text");
+}
+
 TEST(BackupSection, CancelledExportLeavesNoFile)
 {
     App app;
