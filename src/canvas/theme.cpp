@@ -11,9 +11,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
-#include <qdrawutil.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -155,16 +155,38 @@ void paintShadow(QPainter& painter, const QRectF& box, double radius, Shadow sha
     if (reach * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()) < 1)
         return;
     const ShadowPixmap& sp = shadowPixmap(shadow, radius);
-    const QRectF target = box.adjusted(-reach, -reach, reach, reach);
-    const int m = sp.margin;
-    const QMargins margins(m, m, m, m);
+    const QRectF area = box.adjusted(-reach, -reach, reach, reach);
+    const QRect target = area.toAlignedRect() == area ? area.toRect() : area.toAlignedRect();
     // Slices are laid out in painter units; a box smaller than the slices is drawn with the
     // corners shrunk to fit.
-    const double mt = std::min<double>(m, target.width() / 2), mh = std::min<double>(m, target.height() / 2);
-    const double side = std::min(mt, mh);
-    qDrawBorderPixmap(&painter, target.toAlignedRect() == target ? target.toRect() : target.toAlignedRect(),
-                      QMargins(int(side), int(side), int(side), int(side)), sp.pixmap, sp.pixmap.rect(),
-                      margins, QTileRules(Qt::StretchTile), QDrawBorderPixmap::DrawingHints());
+    const int side = int(std::min({double(sp.margin), area.width() / 2, area.height() / 2}));
+    if (side <= 0)
+        return;
+    // The eight slices around the box, each stretched over its part of the target: the middle
+    // slice is the box's own area, punched out of the pixmap, so it is not drawn at all (it was
+    // a stretched blit of nothing over the whole card).
+    const int m = sp.margin, size = sp.pixmap.width();
+    const std::array<int, 4> tx{target.left(), target.left() + side, target.left() + target.width() - side,
+                                target.left() + target.width()};
+    const std::array<int, 4> ty{target.top(), target.top() + side, target.top() + target.height() - side,
+                                target.top() + target.height()};
+    const std::array<int, 4> source{0, m, size - m, size};
+    std::array<QPainter::PixmapFragment, 8> slices;
+    int count = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const int w = tx[size_t(column) + 1] - tx[size_t(column)],
+                      h = ty[size_t(row) + 1] - ty[size_t(row)];
+            const int sw = source[size_t(column) + 1] - source[size_t(column)];
+            const int sh = source[size_t(row) + 1] - source[size_t(row)];
+            if ((row == 1 && column == 1) || w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
+                continue;
+            slices[size_t(count++)] = QPainter::PixmapFragment::create(
+                QPointF(0.5 * (tx[size_t(column)] + tx[size_t(column) + 1]),
+                        0.5 * (ty[size_t(row)] + ty[size_t(row) + 1])),
+                QRectF(source[size_t(column)], source[size_t(row)], sw, sh), double(w) / sw, double(h) / sh);
+        }
+    painter.drawPixmapFragments(slices.data(), count, sp.pixmap);
 }
 
 void paintShadowBlend(QPainter& painter, const QRectF& box, double radius, Shadow from, Shadow to, double t)
