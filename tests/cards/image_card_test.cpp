@@ -16,6 +16,51 @@ namespace {
 
 } // namespace
 
+// The smaller copies of a picture halve it down to about 96 px, each pixel the rounded mean of
+// the 2 x 2 block above it, for opaque and for premultiplied pictures.
+TEST(Picture, SmallerCopiesAverageEachTwoByTwoBlock)
+{
+    struct Case {
+        QSize size;
+        QImage::Format format;
+        std::vector<QSize> levels;
+    };
+    const Case cases[] = {
+        {{480, 360}, QImage::Format_RGB32, {{480, 360}, {240, 180}, {120, 90}}},
+        {{401, 203}, QImage::Format_ARGB32_Premultiplied, {{401, 203}, {200, 101}, {100, 50}}},
+        {{150, 90}, QImage::Format_RGB32, {{150, 90}}},
+        {{1000, 4}, QImage::Format_RGB32, {{1000, 4}, {500, 2}, {250, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()));
+        QImage full(c.size, c.format);
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const int a = c.format == QImage::Format_RGB32 ? 255 : (x * 3 + y) % 256;
+                full.setPixel(x, y, qPremultiply(qRgba((x * 7) % 256, (y * 13) % 256, (x + y) % 256, a)));
+            }
+        const Picture picture(full);
+        ASSERT_EQ(picture.levels().size(), c.levels.size());
+        for (size_t i = 0; i < c.levels.size(); ++i)
+            EXPECT_EQ(picture.levels()[i].size(), c.levels[i]);
+        for (size_t i = 1; i < picture.levels().size(); ++i) {
+            const QImage& above = picture.levels()[i - 1];
+            const QImage& level = picture.levels()[i];
+            for (int y = 0; y < level.height(); ++y)
+                for (int x = 0; x < level.width(); ++x) {
+                    const QRgb p[] = {above.pixel(2 * x, 2 * y), above.pixel(2 * x + 1, 2 * y),
+                                      above.pixel(2 * x, 2 * y + 1), above.pixel(2 * x + 1, 2 * y + 1)};
+                    const auto channel = [&](int (*of)(QRgb)) {
+                        return (of(p[0]) + of(p[1]) + of(p[2]) + of(p[3]) + 2) / 4;
+                    };
+                    ASSERT_EQ(level.pixel(x, y),
+                              qRgba(channel(qRed), channel(qGreen), channel(qBlue), channel(qAlpha)))
+                        << "level " << i << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(ImageCard, PicturesLoadOnceAndMissingOnesSayUnavailable)
 {
     ImageFixture f;
