@@ -279,7 +279,7 @@ BENCHMARK(BM_RestorePicturesWhileDrawing)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 } // namespace
