@@ -150,7 +150,7 @@ const ShadowPixmap& shadowPixmap(Shadow shadow, double radius)
 void paintShadow(QPainter& painter, const QRectF& box, double radius, Shadow shadow)
 {
     const double reach = shadowReach(shadow);
-    // Far zoomed out a shadow is less than a pixel wide: skip the nine blits.
+    // Far zoomed out a shadow is less than a pixel wide: skip its slices.
     const QTransform& t = painter.worldTransform();
     if (reach * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()) < 1)
         return;
