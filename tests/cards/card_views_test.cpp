@@ -5,11 +5,13 @@
 #include "cards/board/board_tile_view.h"
 #include "cards/note/note_view.h"
 #include "cards/note/title_view.h"
+#include "cards/shell/card_shell.h"
 #include "cards/shell/resize_handles.h"
 #include "cards/shell/toolbar_kit.h"
 #include "document/node_factory.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsRectItem>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -32,6 +34,60 @@ AddNodeOptions withHtml(const QString& html)
 }
 
 } // namespace
+
+// A shell at rest on whole device pixels is drawn from a picture of itself: the pixels of
+// drawing it shape by shape, for every state, fill and scale, but for rounding. The reference is drawn on an
+// image of device pixel ratio 2 under half the scale, which maps the same way but always draws directly.
+TEST(CardShell, ItsPictureHasThePixelsOfTheShellDrawnDirectly)
+{
+    QGraphicsRectItem item;
+    const CardShell::State states[] = {{}, {true, false, false}, {false, true, false}, {false, false, true}};
+    const QColor fills[] = {theme::card, theme::cardTint, QColor(250, 200, 40), QColor(0, 0, 255, 128)};
+    for (const CardShell::State& state : states)
+        for (const QColor& fill : fills)
+            for (const double scale : {1.0, 2.0}) {
+                SCOPED_TRACE(std::to_string(state.hover) + std::to_string(state.selected) +
+                             std::to_string(state.focusInside) + " " +
+                             fill.name(QColor::HexArgb).toStdString() + " at " + std::to_string(scale));
+                CardShell shell(&item);
+                shell.setState(state);
+                shell.finishTransition();
+                const QRectF box(40, 30, 280, 210);
+                QImage pictured(800, 600, QImage::Format_ARGB32_Premultiplied);
+                pictured.fill(Qt::white);
+                QImage direct = pictured;
+                direct.setDevicePixelRatio(2);
+                {
+                    // Seen twice: the picture is made.
+                    QImage scratch = pictured;
+                    QPainter p(&scratch);
+                    p.scale(scale, scale);
+                    shell.paint(p, box, fill);
+                    shell.paint(p, box, fill);
+                }
+                {
+                    QPainter p(&pictured);
+                    p.scale(scale, scale);
+                    shell.paint(p, box, fill);
+                }
+                {
+                    QPainter p(&direct);
+                    p.scale(scale / 2, scale / 2);
+                    shell.paint(p, box, fill);
+                }
+                direct.setDevicePixelRatio(1);
+                // A picture composited once rounds differently from shapes composited one by one:
+                // by at most 3 of 255 on a few edge pixels, never more.
+                int most = 0;
+                for (int y = 0; y < pictured.height(); ++y)
+                    for (int x = 0; x < pictured.width(); ++x) {
+                        const QRgb a = pictured.pixel(x, y), b = direct.pixel(x, y);
+                        most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                         std::abs(qBlue(a) - qBlue(b))});
+                    }
+                EXPECT_LE(most, 3);
+            }
+}
 
 TEST(NoteView, LaysOutStoredTextAndFollowsItsWidth)
 {
